@@ -1,0 +1,12 @@
+// The table of sector checksums at the top of the image.
+#pragma once
+
+#include "kd/kd_state.h"
+
+namespace kd {
+
+// Recomputes the checksum of every sector, repairs each table entry that differs,
+// and returns the number of sectors repaired (0..1888).
+int32_t KS_kd(KD_state& kd);
+
+}  // namespace kd

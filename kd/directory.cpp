@@ -1,0 +1,99 @@
+#include "kd/directory.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kd {
+namespace {
+
+bool Keys_equal(const uint8_t* entry, const Slot& slot, int key_size) {
+  return std::equal(entry, entry + key_size, slot.begin());
+}
+
+int32_t Find_top_down(const KD_state& kd, int slot, int key_size) {
+  for (int i = 0; i < Dir_entries; ++i) {
+    const int32_t at = Top_down_offset(i);
+    if (Keys_equal(&kd.KD_image[at], kd.File_tab[slot], key_size)) return at;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void Read_dir_kd(KD_state& kd) {
+  for (auto& cell : kd.Tab_fn) cell.clear();
+  std::fill(kd.Blok_map.begin(), kd.Blok_map.begin() + 241, 0);
+  kd.Blok_map[0] = kd.Blok_map[1] = 1;
+  kd.Free_K = kd.Total_K;
+  kd.Free_dir = Dir_entries;
+  for (int l = 0; l < Dir_entries; ++l) kd.File_tab[l].fill(Free_mark);
+
+  int files = 0;
+  for (int e = 0; e < Dir_entries && files < Dir_entries; ++e) {
+    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+    if (entry[User_byte] >= 0x10) continue;
+    --kd.Free_dir;
+    if (entry[EX_byte] == 0) std::copy_n(entry, Slot_size, kd.File_tab[files++].begin());
+  }
+  if (files == 0) {
+    kd.Tab_fn[0] = No_files_text;
+    return;
+  }
+  for (int l = 0; l < files; ++l) {
+    const int32_t size = Read_size_file(kd, l);
+    kd.Free_K -= size;
+    kd.Tab_fn[l] = Cell_text(kd.File_tab[l], size);
+  }
+}
+
+int32_t Read_size_file(KD_state& kd, int slot) {
+  uint32_t total = 0;
+  for (int e = 0; e < Dir_entries; ++e) {
+    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+    if (!Keys_equal(entry, kd.File_tab[slot], File_key_size)) continue;
+    total += entry[RC_byte];
+    for (int k = 0; k < Blocks_per_extent; ++k)
+      if (entry[Blocks_byte + k] != 0) kd.Blok_map[entry[Blocks_byte + k]] = 1;
+  }
+  return static_cast<int32_t>(total / 8 + (total % 8 != 0 ? 1 : 0));
+}
+
+int32_t Poisk_fn(const KD_state& kd, int slot) { return Find_top_down(kd, slot, File_key_size); }
+
+int32_t Poisk_file(const KD_state& kd, int slot) {
+  return Find_top_down(kd, slot, Extent_key_size);
+}
+
+int32_t Poisk_v_kat(const KD_state& kd) {
+  for (int e = 0; e < Dir_entries; ++e)
+    if (kd.KD_image[Entry_offset(e)] == Free_mark) return Entry_offset(e);
+  return 0;
+}
+
+void Del_file_kd(KD_state& kd, int slot) {
+  const Slot& key = kd.File_tab[slot];
+  for (int i = 0; i < Dir_entries; ++i) {
+    uint8_t* entry = &kd.KD_image[Top_down_offset(i)];
+    if (!Keys_equal(entry, key, File_key_size)) continue;
+    entry[User_byte] = Free_mark;
+    for (int k = 0; k < Blocks_per_extent; ++k)
+      if (entry[Blocks_byte + k] != 0) kd.Blok_map[entry[Blocks_byte + k]] = 0;
+  }
+}
+
+std::string Cell_text(const Slot& slot, int32_t size_k) {
+  char user[4];
+  std::snprintf(user, sizeof user, "%X", slot[User_byte]);
+  char size[16];
+  std::snprintf(size, sizeof size, "%3d", static_cast<int>(size_k));
+  const std::string name(slot.begin() + Name_byte, slot.begin() + EX_byte);
+  return std::string(user) + " " + name + " " + size + "K";
+}
+
+bool Slot_is_empty(const KD_state& kd, int slot) {
+  const Slot& s = kd.File_tab[slot];
+  return std::all_of(s.begin() + Name_byte, s.begin() + EX_byte,
+                     [](uint8_t b) { return b == Free_mark; });
+}
+
+}  // namespace kd

@@ -1,0 +1,32 @@
+// The directory scan and the primitives over the 64 directory entries.
+#pragma once
+
+#include "kd/kd_state.h"
+
+namespace kd {
+
+// Rebuilds File_tab, Blok_map, Free_dir, Free_K and the listing from the directory.
+void Read_dir_kd(KD_state& kd);
+
+// Size in K of the file of a slot, summing RC over every matching entry; marks its blocks.
+int32_t Read_size_file(KD_state& kd, int slot);
+
+// Offset of the first entry in top-down order whose file key equals the slot's, or 0.
+int32_t Poisk_fn(const KD_state& kd, int slot);
+
+// Offset of the first entry in top-down order whose extent key equals the slot's, or 0.
+int32_t Poisk_file(const KD_state& kd, int slot);
+
+// Offset of the first free (0xE5) entry in directory order, or 0.
+int32_t Poisk_v_kat(const KD_state& kd);
+
+// Frees every entry whose file key equals the slot's and releases its blocks; no rescan.
+void Del_file_kd(KD_state& kd, int slot);
+
+// The listing text of a listed file's cell (code page 1251), "A HELLO   COM  33K".
+std::string Cell_text(const Slot& slot, int32_t size_k);
+
+// True when a slot holds no file: its eleven name and extension bytes are all 0xE5.
+bool Slot_is_empty(const KD_state& kd, int slot);
+
+}  // namespace kd

@@ -1,0 +1,33 @@
+// Builds small quasi-disk images in code for the tests.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kd/kd_state.h"
+
+namespace kd::test {
+
+// A fresh blank state on the heap (the image is 256 K).
+std::unique_ptr<KD_state> Blank_state();
+
+// Writes directory entry e (directory order) with the given header and block numbers.
+// name and ext are blank-filled; bytes 13 and 14 are 0.
+void Put_entry(KD_state& kd, int e, uint8_t user, const std::string& name, const std::string& ext,
+               uint8_t ex, uint8_t rc, std::initializer_list<uint8_t> blocks = {});
+
+// The 12-byte file key (user, blank-filled name and ext) as a slot.
+Slot Key(uint8_t user, const std::string& name, const std::string& ext);
+
+// Offset of record r (0..7) of block b.
+int32_t Record_offset(int block, int record);
+
+// Fills record r of block b with one byte value.
+void Fill_record(KD_state& kd, int block, int record, uint8_t value);
+
+// n bytes of a repeatable pattern, so that a misplaced record shows.
+std::vector<uint8_t> Pattern(size_t n, unsigned seed = 1);
+
+}  // namespace kd::test

@@ -1,10 +1,15 @@
 // Core benchmarks: the directory scan and the checksum table.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "kd/add_file.h"
 #include "kd/checksum.h"
+#include "kd/copy_out.h"
 #include "kd/directory.h"
+#include "kd/file_ops.h"
 
 namespace {
 
@@ -39,5 +44,52 @@ void BM_KS_kd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KS_kd);
+
+constexpr int64_t Largest_file = 239616;  // fills a blank image
+
+// Adds the largest file to a blank image, as the add command does after its name step.
+void Add_largest(kd::KD_state& kd, const std::vector<uint8_t>& bytes) {
+  kd::Clear_KD(kd);
+  kd.Cur_entry().fill(' ');
+  kd.Cur_entry()[0] = 0;
+  kd.Cur_entry()[12] = kd.Cur_entry()[15] = 0;
+  kd.Cur_blocks.fill(0);
+  size_t pos = 0;
+  auto source = [&](uint8_t* buffer, size_t n) {
+    std::memcpy(buffer, bytes.data() + pos, n);
+    pos += n;
+  };
+  kd::Copy_host_file(kd, source, Largest_file, [](int64_t) {});
+  kd::Refresh_after_change(kd);
+}
+
+void BM_Add_largest_file(benchmark::State& state) {
+  auto kd = std::make_unique<kd::KD_state>();
+  const std::vector<uint8_t> bytes(Largest_file, 0x5A);
+  for (auto _ : state) {
+    Add_largest(*kd, bytes);
+    benchmark::DoNotOptimize(kd->Free_K);
+  }
+}
+BENCHMARK(BM_Add_largest_file)->Unit(benchmark::kMicrosecond);
+
+void BM_Copy_out_largest_file(benchmark::State& state) {
+  auto kd = std::make_unique<kd::KD_state>();
+  Add_largest(*kd, std::vector<uint8_t>(Largest_file, 0x5A));
+  std::vector<uint8_t> out(Largest_file);
+  for (auto _ : state) {
+    size_t pos = 0;
+    const int32_t total = kd::Count_records(*kd, 0);
+    kd::Copy_records(
+        *kd, total,
+        [&](const uint8_t* record) {
+          std::memcpy(out.data() + pos, record, kd::Record_size);
+          pos += kd::Record_size;
+        },
+        [](int64_t) {});
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_Copy_out_largest_file)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,14 @@
 #include "image_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "kd/copy_out.h"
+#include "kd/directory.h"
+#include "kd/file_ops.h"
 
 namespace kd::test {
 
@@ -48,6 +55,65 @@ std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
     b = static_cast<uint8_t>(x >> 16);
   }
   return bytes;
+}
+
+
+Add_outcome Add_bytes(KD_state& kd, const std::string& name, const std::string& ext,
+                      const std::vector<uint8_t>& bytes) {
+  kd.Cur_entry() = Key(0, name, ext);
+  kd.Cur_blocks.fill(0);
+  Add_outcome outcome = Check_space(kd, static_cast<int64_t>(bytes.size()));
+  if (outcome == Add_outcome::Ok) {
+    size_t pos = 0;
+    auto source = [&](uint8_t* buffer, size_t n) {
+      std::memcpy(buffer, bytes.data() + pos, n);
+      pos += n;
+    };
+    if (Copy_host_file(kd, source, static_cast<int64_t>(bytes.size()), [](int64_t) {}) != 0)
+      outcome = Add_outcome::Write_failed;
+  }
+  Refresh_after_change(kd);
+  return outcome;
+}
+
+std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot) {
+  const int32_t total = Count_records(kd, slot);
+  if (total < 1) return std::nullopt;
+  std::vector<uint8_t> out;
+  auto sink = [&](const uint8_t* record) { out.insert(out.end(), record, record + Record_size); };
+  if (Copy_records(kd, total, sink, [](int64_t) {}) != 0) return std::nullopt;
+  return out;
+}
+
+void Leave_free_entries(KD_state& kd, int left) {
+  int free = 0;
+  for (int e = 0; e < Dir_entries; ++e) free += kd.KD_image[Entry_offset(e)] == Free_mark;
+  for (int e = Dir_entries - 1; e >= 0 && free > left; --e) {
+    if (kd.KD_image[Entry_offset(e)] != Free_mark) continue;
+    Put_entry(kd, e, 15, "FILL" + std::to_string(e), "", 0, 0);
+    --free;
+  }
+  Read_dir_kd(kd);
+}
+
+Temp_dir::Temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvasar-test-XXXXXX").string();
+  root_ = mkdtemp(pattern.data());
+}
+
+Temp_dir::~Temp_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void Write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace kd::test

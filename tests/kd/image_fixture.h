@@ -1,11 +1,14 @@
 // Builds small quasi-disk images in code for the tests.
 #pragma once
 
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kd/add_file.h"
 #include "kd/kd_state.h"
 
 namespace kd::test {
@@ -29,5 +32,31 @@ void Fill_record(KD_state& kd, int block, int record, uint8_t value);
 
 // n bytes of a repeatable pattern, so that a misplaced record shows.
 std::vector<uint8_t> Pattern(size_t n, unsigned seed = 1);
+
+// Adds bytes under user 0 and the given name as the add command does after its name
+// step: space checks, copy, closing refresh.
+Add_outcome Add_bytes(KD_state& kd, const std::string& name, const std::string& ext,
+                      const std::vector<uint8_t>& bytes);
+
+// The file's records as copy-out hands them over, or nullopt when copy-out fails.
+std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot);
+
+// Occupies directory entries with empty files of user 15 until only `left` are free.
+void Leave_free_entries(KD_state& kd, int left);
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class Temp_dir {
+ public:
+  Temp_dir();
+  ~Temp_dir();
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+void Write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> Read_file(const std::string& path);
 
 }  // namespace kd::test

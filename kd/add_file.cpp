@@ -1,0 +1,139 @@
+#include "kd/add_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kd/directory.h"
+#include "kd/file_ops.h"
+#include "kd/host_file.h"
+
+namespace kd {
+namespace {
+
+void Write_extent(KD_state& kd, int32_t at) {
+  std::copy(kd.Cur_entry().begin(), kd.Cur_entry().end(), &kd.KD_image[at]);
+  std::copy(kd.Cur_blocks.begin(), kd.Cur_blocks.end(), &kd.KD_image[at + Blocks_byte]);
+}
+
+}  // namespace
+
+const char* Add_outcome_text(Add_outcome outcome) {
+  switch (outcome) {
+    case Add_outcome::Ok: return "Файл добавлен в образ КД.";
+    case Add_outcome::No_space: return "Нет свободного места!";
+    case Add_outcome::No_dir_space: return "Нет свободного места в каталоге!";
+    case Add_outcome::Write_failed: return "Ошибка записи файла в образ КД.";
+  }
+  return "";
+}
+
+Add_outcome Check_space(const KD_state& kd, int64_t size) {
+  Add_outcome check = Add_outcome::Ok;
+  if (static_cast<int64_t>(kd.Free_K) * 1024 < size) check = Add_outcome::No_space;
+  if (kd.Free_dir < (size >> 14) + 1) check = Add_outcome::No_dir_space;
+  return check;
+}
+
+int Add_blok_v_kat(KD_state& kd) {
+  Slot& cur = kd.Cur_entry();
+  if (cur[RC_byte] == Records_per_extent) {
+    const int32_t at = Poisk_v_kat(kd);
+    if (at == 0) return 1;
+    Write_extent(kd, at);
+    ++cur[EX_byte];
+    cur[RC_byte] = 0;
+    kd.Cur_blocks.fill(0);
+  }
+  if (cur[RC_byte] % Records_per_block == 0) {
+    int b = 2;
+    while (b < kd.Max_blok && kd.Blok_map[b] == 1) ++b;
+    if (b >= kd.Max_blok) return 1;
+    kd.Cur_blocks[cur[RC_byte] / Records_per_block] = static_cast<uint8_t>(b);
+    kd.Blok_map[b] = 1;
+  }
+  ++cur[RC_byte];
+  return 0;
+}
+
+int Zap_buf(KD_state& kd) {
+  if (Add_blok_v_kat(kd) != 0) return 1;
+  const auto at = BlokToAdr(kd, kd.Cur_entry()[RC_byte]);
+  std::copy(kd.Rec_buf.begin(), kd.Rec_buf.end(), &kd.KD_image[*at]);
+  return 0;
+}
+
+int Zap_dir(KD_state& kd) {
+  Slot& cur = kd.Cur_entry();
+  int32_t at = Poisk_v_kat(kd);
+  if (at == 0) return 1;
+  Write_extent(kd, at);
+  ++cur[EX_byte];
+  kd.Cur_blocks.fill(0);
+  int result = 0;
+  if (cur[RC_byte] == Records_per_extent) {
+    at = Poisk_v_kat(kd);
+    if (at == 0) {
+      result = 1;
+    } else {
+      cur[RC_byte] = 0;
+      Write_extent(kd, at);
+    }
+  }
+  cur[RC_byte] = 0;
+  cur[EX_byte] = 0;
+  return result;
+}
+
+int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size, const Progress& progress) {
+  int flag = 0;
+  try {
+    int64_t done = 0;
+    while (done < size && flag == 0) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(Record_size, size - done));
+      source(kd.Rec_buf.data(), n);
+      done += static_cast<int64_t>(n);
+      if (n < Record_size) {
+        std::fill(kd.Rec_buf.begin() + static_cast<std::ptrdiff_t>(n), kd.Rec_buf.end(), 0);
+        flag = Zap_buf(kd);
+      } else {
+        flag = Zap_buf(kd);
+        progress(done);
+      }
+    }
+  } catch (...) {
+    Del_file_kd(kd, Cur_slot);
+    Refresh_after_change(kd);
+    throw;
+  }
+  if (flag == 0) flag = Zap_dir(kd);
+  if (flag != 0) Del_file_kd(kd, Cur_slot);
+  return flag;
+}
+
+}  // namespace kd
+
+namespace kd {
+
+Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress& copy_starting,
+                          const Progress& progress) {
+  Host_reader reader(path);
+  const int64_t size = reader.Size();
+  const Add_outcome check = Check_space(kd, size);
+  if (check != Add_outcome::Ok) {
+    reader.Close();
+    return check;
+  }
+  copy_starting(size);
+  auto source = [&](uint8_t* buffer, size_t n) { reader.Read_exact(buffer, n); };
+  const int flag = Copy_host_file(kd, source, size, progress);
+  try {
+    reader.Close();
+  } catch (const Host_error&) {
+    Del_file_kd(kd, Cur_slot);  // a file whose reading did not end cleanly is not kept
+    Refresh_after_change(kd);
+    throw;
+  }
+  return flag == 0 ? Add_outcome::Ok : Add_outcome::Write_failed;
+}
+
+}  // namespace kd

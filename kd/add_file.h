@@ -1,0 +1,49 @@
+// Writing a host file's bytes into the image as a new file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "kd/kd_state.h"
+
+namespace kd {
+
+// Reports how far a long loop has come (bytes or records).
+using Progress = std::function<void(int64_t done)>;
+
+// Fills a buffer with exactly n bytes of the file being added; throws Host_error on failure.
+using Byte_source = std::function<void(uint8_t* buffer, size_t n)>;
+
+enum class Add_outcome { Ok, No_space, No_dir_space, Write_failed };
+
+// The status text of an outcome (UTF-8).
+const char* Add_outcome_text(Add_outcome outcome);
+
+// Free space and free directory entries for a file of size bytes: Ok, No_space or
+// No_dir_space; when both are short the directory wins, its text is the one left on screen.
+Add_outcome Check_space(const KD_state& kd, int64_t size);
+
+// Makes room for one more record in the extent being built: 0 on success, 1 when no
+// block or directory entry is free.
+int Add_blok_v_kat(KD_state& kd);
+
+// Writes Rec_buf as the file's next record: 0 on success, 1 when no room was made.
+int Zap_buf(KD_state& kd);
+
+// Writes the file's last extent, and the empty closing extent after a full one: 0 or 1.
+int Zap_dir(KD_state& kd);
+
+// Copies size bytes from source into the image as the file named in Cur_entry, record by
+// record (the last one zero-filled), reporting the bytes read after each full record.
+// Returns 0 when the file was written, 1 when a write failed and the file was removed
+// again. A Host_error from source removes the file, rescans and recomputes the checksums
+// before it is passed on.
+int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size, const Progress& progress);
+
+// Adds the host file at path under the name in Cur_entry: opens it, checks the space,
+// calls copy_starting with its size, copies it and closes it. Host_error on failure.
+Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress& copy_starting,
+                          const Progress& progress);
+
+}  // namespace kd

@@ -1,0 +1,33 @@
+#include "kd/file_ops.h"
+
+#include <algorithm>
+
+#include "kd/checksum.h"
+#include "kd/directory.h"
+
+namespace kd {
+
+void Refresh_after_change(KD_state& kd) {
+  Read_dir_kd(kd);
+  kd.KD_changed = 1;
+  KS_kd(kd);
+}
+
+bool Rename_file(KD_state& kd, int slot) {
+  if (Poisk_fn(kd, Cur_slot) != 0) return false;
+  const Slot& old_key = kd.File_tab[slot];  // unchanged until the rescan
+  for (int i = 0; i < Dir_entries; ++i) {
+    uint8_t* entry = &kd.KD_image[Top_down_offset(i)];
+    if (std::equal(entry, entry + File_key_size, old_key.begin()))
+      std::copy_n(kd.Cur_entry().begin(), File_key_size, entry);
+  }
+  Refresh_after_change(kd);
+  return true;
+}
+
+void Delete_file(KD_state& kd, int slot) {
+  Del_file_kd(kd, slot);
+  Refresh_after_change(kd);
+}
+
+}  // namespace kd

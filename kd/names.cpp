@@ -1,0 +1,90 @@
+#include "kd/names.h"
+
+#include <algorithm>
+
+namespace kd {
+namespace {
+
+constexpr uint8_t Non_ascii = 0xFF;
+
+// 1-based position of the last c at positions 2..L, or 0.
+size_t Last_from_second(const std::string& p, const std::string& chars) {
+  for (size_t pos = p.size(); pos >= 2; --pos)
+    if (chars.find(p[pos - 1]) != std::string::npos) return pos;
+  return 0;
+}
+
+std::string Without_blanks(const Slot& slot, int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i)
+    if (slot[i] != ' ') text += static_cast<char>(slot[i]);
+  return text;
+}
+
+}  // namespace
+
+uint8_t Test_fn(uint8_t c) {
+  if (c >= 0x61 && c <= 0x7A) c -= 0x20;
+  if (c < 0x30 && c != 0x20) c = 'A';
+  if (c >= 0x3A && c <= 0x40) c = 'A';
+  if (c > 0x5A) c = 'A';
+  return c;
+}
+
+std::string Path_to_8bit(const std::string& utf8_path) {
+  std::string out;
+  for (size_t i = 0; i < utf8_path.size();) {
+    const auto c = static_cast<uint8_t>(utf8_path[i++]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    out += static_cast<char>(Non_ascii);
+    // A lead byte takes its continuation bytes with it; anything else stands alone.
+    const size_t tail = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    for (size_t k = 0; k < tail && i < utf8_path.size() && (utf8_path[i] & 0xC0) == 0x80; ++k) ++i;
+  }
+  return out;
+}
+
+void Get_fn(KD_state& kd, const std::string& utf8_path) {
+  Slot& cur = kd.Cur_entry();
+  cur.fill(0);
+  kd.Cur_blocks.fill(0);
+  std::fill(cur.begin() + Name_byte, cur.begin() + EX_byte, ' ');
+
+  const std::string p = Path_to_8bit(utf8_path);
+  const size_t L = p.size();
+  const size_t separator = Last_from_second(p, "/\\");
+  const size_t S = separator ? separator + 1 : 2;
+  const size_t D = Last_from_second(p, ".");
+  // Positions are 1-based as in the path; copy at most `limit` characters of [from, to].
+  auto copy = [&](size_t from, size_t to, int byte, size_t limit) {
+    for (size_t pos = from, n = 0; pos <= to && pos <= L && n < limit; ++pos, ++n)
+      cur[byte + n] = static_cast<uint8_t>(p[pos - 1]);
+  };
+  if (D != 0 && D > S) {
+    copy(S, D - 1, Name_byte, 8);
+    copy(D + 1, L, Ext_byte, 3);
+  } else {
+    copy(S, L, Name_byte, 8);
+  }
+  for (int i = Name_byte; i < EX_byte; ++i) cur[i] = Test_fn(cur[i]);
+}
+
+bool Name_is_valid(const Slot& slot) {
+  return std::any_of(slot.begin() + Name_byte, slot.begin() + Ext_byte,
+                     [](uint8_t b) { return b != ' '; });
+}
+
+std::string Default_host_name(const Slot& slot) {
+  std::string name = Without_blanks(slot, Name_byte, 8);
+  const std::string ext = Without_blanks(slot, Ext_byte, 3);
+  if (!ext.empty()) name += "." + ext;
+  for (char& c : name)
+    if (c == '/' || c == '\\' || static_cast<uint8_t>(c) < 0x20) c = '_';
+  if (name == "." || name == "..") name = "_" + name;
+  return name.empty() ? "_" : name;
+}
+
+}  // namespace kd

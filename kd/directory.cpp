@@ -46,15 +46,23 @@ void Read_dir_kd(KD_state& kd) {
   }
 }
 
-int32_t Read_size_file(KD_state& kd, int slot) {
+uint32_t File_records(const KD_state& kd, int slot) {
   uint32_t total = 0;
   for (int e = 0; e < Dir_entries; ++e) {
     const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+    if (Keys_equal(entry, kd.File_tab[slot], File_key_size)) total += entry[RC_byte];
+  }
+  return total;
+}
+
+int32_t Read_size_file(KD_state& kd, int slot) {
+  for (int e = 0; e < Dir_entries; ++e) {
+    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
     if (!Keys_equal(entry, kd.File_tab[slot], File_key_size)) continue;
-    total += entry[RC_byte];
     for (int k = 0; k < Blocks_per_extent; ++k)
       if (entry[Blocks_byte + k] != 0) kd.Blok_map[entry[Blocks_byte + k]] = 1;
   }
+  const uint32_t total = File_records(kd, slot);
   return static_cast<int32_t>(total / 8 + (total % 8 != 0 ? 1 : 0));
 }
 

@@ -11,6 +11,9 @@ void Read_dir_kd(KD_state& kd);
 // Size in K of the file of a slot, summing RC over every matching entry; marks its blocks.
 int32_t Read_size_file(KD_state& kd, int slot);
 
+// Sum of RC over every in-use entry with the slot's file key (all extents, any EX).
+uint32_t File_records(const KD_state& kd, int slot);
+
 // Offset of the first entry in top-down order whose file key equals the slot's, or 0.
 int32_t Poisk_fn(const KD_state& kd, int slot);
 

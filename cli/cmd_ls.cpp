@@ -1,0 +1,63 @@
+#include <cstdio>
+#include <string>
+
+#include "cli/kdtool.h"
+#include "kd/directory.h"
+
+namespace kdtool {
+namespace {
+
+std::string Json_string(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Trimmed_utf8(const kd::Slot& slot, int first, int count) {
+  std::string text(slot.begin() + first, slot.begin() + first + count);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return From_cp1251(text);
+}
+
+void Print_json(kd::KD_state& kd) {
+  std::string files;
+  for (int l = 0; l < kd::Dir_entries && !kd::Slot_is_empty(kd, l); ++l) {
+    const kd::Slot& slot = kd.File_tab[l];
+    const uint32_t records = kd::File_records(kd, l);
+    if (!files.empty()) files += ",";
+    files += "{\"slot\":" + std::to_string(l) + ",\"user\":" + std::to_string(slot[0]) +
+             ",\"name\":" + Json_string(Trimmed_utf8(slot, kd::Name_byte, 8)) +
+             ",\"ext\":" + Json_string(Trimmed_utf8(slot, kd::Ext_byte, 3)) +
+             ",\"records\":" + std::to_string(records) +
+             ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
+  }
+  std::printf("{\"files\":[%s],\"free_k\":%d,\"used_k\":%d,\"free_entries\":%d}\n", files.c_str(),
+              kd.Free_K, kd.Total_K - kd.Free_K, kd.Free_dir);
+}
+
+}  // namespace
+
+int Cmd_ls(const Args& args) {
+  auto kd = Load_image(args.operands[0]);
+  if (args.Has("--json")) {
+    Print_json(*kd);
+    return 0;
+  }
+  for (const auto& cell : kd->Tab_fn)
+    if (!cell.empty()) std::printf("%s\n", From_cp1251(cell).c_str());
+  std::printf("free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K, kd->Free_dir);
+  return 0;
+}
+
+}  // namespace kdtool

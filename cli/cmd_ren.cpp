@@ -1,0 +1,21 @@
+#include <algorithm>
+
+#include "cli/kdtool.h"
+#include "kd/file_ops.h"
+
+namespace kdtool {
+
+int Cmd_ren(const Args& args) {
+  auto kd = Load_image(args.operands[0]);
+  const std::string& old_name = args.operands[1];
+  const std::string& new_name = args.operands[2];
+  const int slot = Find_listed(*kd, Parse_name(old_name, false), old_name);
+  // Like the rename dialog, a new name without a user number keeps the file's.
+  const kd::Slot key = Parse_name(new_name, true, kd->File_tab[slot][kd::User_byte]);
+  std::copy_n(key.begin(), kd::File_key_size, kd->Cur_entry().begin());
+  if (!kd::Rename_file(*kd, slot)) throw Failure("file exists: " + Name_text(key));
+  Save_image(*kd, args.operands[0]);
+  return 0;
+}
+
+}  // namespace kdtool

@@ -1,0 +1,220 @@
+// kdtool run as a process, in a fresh folder per test.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "../kd/image_fixture.h"
+#include "kd/checksum.h"
+#include "kd/directory.h"
+#include "kd/file_ops.h"
+#include "kd/names.h"
+
+namespace {
+
+using kd::test::Pattern;
+using kd::test::Read_file;
+using kd::test::Write_file;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+class Kdtool : public ::testing::Test {
+ protected:
+  // Runs "kdtool <args>" in the test folder; args are shell words.
+  Result Run(const std::string& args) {
+    const std::string command = "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' " + args +
+                                " >.out 2>.err";
+    const int raw = std::system(command.c_str());
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(".out"), Text(".err")};
+    std::filesystem::remove(dir.Path(".out"));
+    std::filesystem::remove(dir.Path(".err"));
+    return r;
+  }
+  std::string Text(const std::string& name) {
+    const auto bytes = Read_file(dir.Path(name));
+    return {bytes.begin(), bytes.end()};
+  }
+  std::vector<uint8_t> Image() { return Read_file(dir.Path("a.edd")); }
+  // Loads a.edd into a state, as the editor's Open does.
+  std::unique_ptr<kd::KD_state> State() {
+    auto kd = kd::test::Blank_state();
+    const auto bytes = Image();
+    std::copy(bytes.begin(), bytes.end(), kd->KD_image.begin());
+    kd::Read_dir_kd(*kd);
+    return kd;
+  }
+  kd::test::Temp_dir dir;
+};
+
+void Expect_text(const std::string& actual, const std::string& expected) {
+  if (expected != "*") {
+    EXPECT_EQ(actual, expected);
+  }
+}
+
+struct Case {
+  std::string args;
+  int status;
+  std::string out;  // expected standard output ("*" for any)
+  std::string err;  // expected standard error ("*" for any)
+};
+
+TEST_F(Kdtool, CommandTable) {
+  Write_file(dir.Path("readme.txt"), Pattern(33 * 1024 - 10));
+  Write_file(dir.Path("e.com"), {});
+  Write_file(dir.Path("  .txt"), {1});
+  Write_file(dir.Path("short.edd"), std::vector<uint8_t>(1000));
+  std::filesystem::create_directory(dir.Path("sub"));
+  const Case cases[] = {
+      {"new a.edd", 0, "", ""},
+      {"new a.edd", 1, "", "kdtool: file exists: a.edd (use --force to replace it)\n"},
+      {"ls a.edd", 0, "нет файлов\nfree 234K used 0K entries 64\n", ""},
+      {"add a.edd readme.txt e.com", 0, "", ""},
+      {"ls a.edd", 0, "0 README  TXT  33K\n0 E       COM   0K\nfree 201K used 33K entries 60\n", ""},
+      {"ls a.edd --json", 0,
+       "{\"files\":[{\"slot\":0,\"user\":0,\"name\":\"README\",\"ext\":\"TXT\",\"records\":264,\"size_k\":33},"
+       "{\"slot\":1,\"user\":0,\"name\":\"E\",\"ext\":\"COM\",\"records\":0,\"size_k\":0}],"
+       "\"free_k\":201,\"used_k\":33,\"free_entries\":60}\n", ""},
+      {"add a.edd readme.txt", 1, "", "kdtool: file exists: 0:README.TXT\n"},
+      {"add a.edd '  .txt'", 1, "", "kdtool: invalid name:   .txt\n"},
+      {"add a.edd readme.txt --as 'my file'", 1, "", "kdtool: invalid name: my file\n"},
+      {"add a.edd readme.txt --as 16:X", 1, "", "kdtool: invalid name: 16:X\n"},
+      {"add a.edd readme.txt --as 'ф.txt'", 1, "", "kdtool: invalid name: ф.txt\n"},
+      {"add a.edd readme.txt e.com --as X", 2, "", "*"},
+      {"add a.edd sub", 1, "", "*"},
+      {"add a.edd missing", 1, "", "*"},
+      {"add a.edd readme.txt --as f:copy.txt", 0, "", ""},
+      {"get a.edd 15:COPY.TXT out.txt", 0, "", ""},
+      {"get a.edd e.com", 1, "", "kdtool: read error: e.com\n"},
+      {"get a.edd nothere", 1, "", "kdtool: no such file: nothere\n"},
+      {"get a.edd 0:README.TXT sub", 0, "", ""},
+      {"ren a.edd readme.txt F:copy.txt", 1, "", "kdtool: file exists: F:COPY.TXT\n"},
+      {"ren a.edd readme.txt 'bad name'", 1, "", "kdtool: invalid name: bad name\n"},
+      {"ren a.edd readme.txt docs.doc", 0, "", ""},
+      {"rm a.edd e.com 15:copy.txt", 0, "", ""},
+      {"rm a.edd e.com", 1, "", "kdtool: no such file: e.com\n"},
+      {"ls a.edd", 0, "0 DOCS    DOC  33K\nfree 201K used 33K entries 61\n", ""},
+      {"check a.edd", 0, "checksums: ok\n", ""},
+      {"ls short.edd", 1, "", "kdtool: not a quasi-disk image (size 1000): short.edd\n"},
+      {"ls nothere.edd", 1, "", "kdtool: no such image file: nothere.edd\n"},
+      {"ls", 2, "", "*"},
+      {"ls a.edd --bogus", 2, "", "*"},
+      {"frobnicate", 2, "", "*"},
+      {"", 2, "", "*"},
+      {"--version", 0, "kdtool 0.1.0\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    Expect_text(r.out, c.out);
+    Expect_text(r.err, c.err);
+    EXPECT_EQ(c.status == 2, r.err.find("usage:") != std::string::npos);
+  }
+  auto readme = Read_file(dir.Path("readme.txt"));
+  readme.resize(264 * 128, 0);
+  EXPECT_EQ(Read_file(dir.Path("out.txt")), readme);
+  EXPECT_EQ(Read_file(dir.Path("sub/README.TXT")), readme);
+}
+
+TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  Write_file(dir.Path("one.bin"), Pattern(1000));
+  Write_file(dir.Path("huge.bin"), Pattern(235 * 1024));
+  ASSERT_EQ(Run("add a.edd one.bin").status, 0);
+  const auto before = Image();
+  const Case cases[] = {
+      {"add a.edd two.bin huge.bin", 1, "", "*"},  // the first would fit: all or nothing
+      {"add a.edd huge.bin", 1, "", "kdtool: no free space\n"},
+      {"rm a.edd one.bin nothere", 1, "", "kdtool: no such file: nothere\n"},
+      {"get a.edd one.bin no/such/folder/x", 1, "", "*"},
+  };
+  Write_file(dir.Path("two.bin"), Pattern(500));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    Expect_text(r.err, c.err);
+    EXPECT_EQ(Image(), before);
+  }
+  // A damaged image keeps its wrong checksums until asked to repair them.
+  auto damaged = before;
+  damaged[kd::Checksum_table + 7] ^= 1;
+  damaged[kd::Checksum_table + 100] ^= 1;
+  Write_file(dir.Path("a.edd"), damaged);
+  EXPECT_EQ(Run("check a.edd").out, "checksums: 2 sectors wrong\n");
+  EXPECT_EQ(Run("check a.edd").status, 1);
+  EXPECT_EQ(Image(), damaged);
+  EXPECT_EQ(Run("check a.edd --repair").status, 0);
+  EXPECT_EQ(Image(), before);
+  EXPECT_EQ(Run("check a.edd").out, "checksums: ok\n");
+}
+
+TEST_F(Kdtool, ReplaceDeletesTheOldFileInTheSameChange) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  Write_file(dir.Path("f.bin"), Pattern(5000, 1));
+  ASSERT_EQ(Run("add a.edd f.bin").status, 0);
+  Write_file(dir.Path("f.bin"), Pattern(3000, 2));
+  EXPECT_EQ(Run("add a.edd f.bin --replace").status, 0);
+  EXPECT_EQ(Run("ls a.edd").out, "0 F       BIN   3K\nfree 231K used 3K entries 63\n");
+  EXPECT_EQ(Run("get a.edd f.bin back.bin").status, 0);
+  auto expected = Pattern(3000, 2);
+  expected.resize(3072, 0);
+  EXPECT_EQ(Read_file(dir.Path("back.bin")), expected);
+}
+
+TEST_F(Kdtool, ImagesMatchTheCoreByteForByte) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  const std::vector<std::pair<std::string, size_t>> files = {
+      {"prog.com", 100}, {"data.dat", 16384}, {"long-file_name.text", 40000}, {"noext", 0}};
+  std::string names;
+  auto kd = kd::test::Blank_state();
+  for (const auto& [name, size] : files) {
+    Write_file(dir.Path(name), Pattern(size, static_cast<unsigned>(size)));
+    names += " " + name;
+    kd::Get_fn(*kd, dir.Path(name));
+    ASSERT_TRUE(kd::Add_host_file(*kd, dir.Path(name), [](int64_t) {}, [](int64_t) {}) == kd::Add_outcome::Ok);
+    kd::Refresh_after_change(*kd);
+  }
+  ASSERT_EQ(Run("add a.edd" + names).status, 0);
+  EXPECT_TRUE(Image() == std::vector<uint8_t>(kd->KD_image.begin(), kd->KD_image.end()));
+}
+
+TEST_F(Kdtool, ScriptedSession) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  Write_file(dir.Path("game.com"), Pattern(45000, 7));
+  Write_file(dir.Path("save.dat"), Pattern(300, 8));
+  ASSERT_EQ(Run("add a.edd game.com").status, 0);
+  ASSERT_EQ(Run("add a.edd save.dat --as 2:SAVE.DAT").status, 0);
+  ASSERT_EQ(Run("add a.edd save.dat --as 3:SAVE.DAT").status, 0);
+  EXPECT_EQ(Run("ls a.edd").out,
+            "0 GAME    COM  44K\n2 SAVE    DAT   1K\n3 SAVE    DAT   1K\nfree 188K used 46K entries 59\n");
+  ASSERT_EQ(Run("ren a.edd 2:save.dat SLOT1.DAT").status, 0);
+  ASSERT_EQ(Run("rm a.edd 3:save.dat").status, 0);
+  ASSERT_EQ(Run("get a.edd game.com").status, 0);
+  auto game = Pattern(45000, 7);
+  game.resize(45056, 0);
+  EXPECT_EQ(Read_file(dir.Path("GAME.COM")), game);
+  EXPECT_EQ(Run("ls a.edd").out, "0 GAME    COM  44K\n2 SLOT1   DAT   1K\nfree 189K used 45K entries 60\n");
+  EXPECT_EQ(Run("check a.edd").out, "checksums: ok\n");
+  auto kd = State();
+  EXPECT_EQ(kd::KS_kd(*kd), 0);
+  EXPECT_EQ(kd->Free_dir, 60);
+}
+
+TEST_F(Kdtool, DefaultHostNameIsMadeSafe) {
+  auto kd = kd::test::Blank_state();
+  kd::test::Put_entry(*kd, 0, 0, ".", "", 0, 1, {2});  // ".." names it: name ".", no ext
+  kd::test::Put_entry(*kd, 1, 0, "A/B", "\xCF", 0, 1, {3});  // "П" in code page 1251
+  kd::KS_kd(*kd);
+  Write_file(dir.Path("a.edd"), std::vector<uint8_t>(kd->KD_image.begin(), kd->KD_image.end()));
+  EXPECT_EQ(Run("get a.edd ..").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("_.")));
+  EXPECT_EQ(Run("get a.edd 'A/B.П'").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("A_B.П")));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "ui_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+template <typename T>
+bool Pop(std::deque<T>& queue, T& value) {
+  if (queue.empty()) return false;
+  value = queue.front();
+  queue.pop_front();
+  return true;
+}
+
+}  // namespace
+
+bool Scripted_query::Ask_yes_no(const QString& text, const QString& caption) {
+  asked << caption + "|" + text;
+  bool answer = false;
+  if (!Pop(yes_no, answer)) unexpected << "yes/no " + text;
+  return answer;
+}
+
+QString Scripted_query::Choose_open_file(const QString& file_name) {
+  offered << "open|" + file_name;
+  QString answer;
+  if (!Pop(open_files, answer)) unexpected << "open dialog";
+  return answer;
+}
+
+QString Scripted_query::Choose_save_file(const QString& file_name) {
+  offered << "save|" + file_name;
+  QString answer;
+  if (!Pop(save_files, answer)) unexpected << "save dialog";
+  return answer;
+}
+
+int Scripted_query::Show_modal(QDialog& dialog) {
+  std::function<int(QDialog&)> run;
+  if (!Pop(modals, run)) {
+    unexpected << "modal " + dialog.objectName();
+    return 2;
+  }
+  dialog.show();
+  const int result = run(dialog);
+  dialog.hide();
+  return result;
+}
+
+void Scripted_query::Show_error(const QString& text) { errors << text; }
+
+bool Scripted_query::Used_up() const {
+  return yes_no.empty() && open_files.empty() && save_files.empty() && modals.empty() &&
+         unexpected.isEmpty();
+}
+
+Editor::Editor() {
+  form.Attach_dialogs(&about_box, &form1);
+  form.Set_user_query(&query);
+}
+
+void Editor::Load(const std::vector<uint8_t>& image) {
+  const QString path = Temp_folder() + "/load.edd";
+  Write_bytes(path, image);
+  query.open_files.push_back(path);
+  Action("FileOpen1")->trigger();
+}
+
+QString Temp_folder() {
+  static QTemporaryDir root;  // removed with its content when the tests end
+  static int count = 0;
+  const QString path = root.path() + "/" + QString::number(++count);
+  QDir().mkpath(path);
+  return path;
+}
+
+void Write_bytes(const QString& path, const std::vector<uint8_t>& bytes) {
+  QFile file(path);
+  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+std::vector<uint8_t> Read_bytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return {bytes.begin(), bytes.end()};
+}

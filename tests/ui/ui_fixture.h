@@ -1,0 +1,64 @@
+// The editor's windows with a scripted user, for the GUI tests.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "ui/ABOUT.h"
+#include "ui/SDIMAIN.h"
+#include "ui/User_query.h"
+#include "ui/form_ren.h"
+
+// Answers in order what the commands ask, and records what they asked and showed.
+class Scripted_query : public User_query {
+ public:
+  std::deque<bool> yes_no;
+  std::deque<QString> open_files, save_files;
+  std::deque<std::function<int(QDialog&)>> modals;
+
+  QStringList asked;        // "caption|text" of each Yes/No box
+  QStringList offered;      // "open|name" or "save|name" of each file dialog
+  QStringList errors;
+  QStringList unexpected;   // what was asked with no answer scripted
+
+  bool Ask_yes_no(const QString& text, const QString& caption) override;
+  QString Choose_open_file(const QString& file_name) override;
+  QString Choose_save_file(const QString& file_name) override;
+  int Show_modal(QDialog& dialog) override;
+  void Show_error(const QString& text) override;
+  // True when every scripted answer was used and nothing else was asked.
+  bool Used_up() const;
+};
+
+// The three windows as start-up makes them, with the scripted user.
+struct Editor {
+  Editor();
+  TSDIAppForm form;
+  TAboutBox about_box{&form};
+  TForm1 form1{form.State(), &form};
+  Scripted_query query;
+
+  template <typename T>
+  T* Find(const char* name) { return form.findChild<T*>(name); }
+  QAction* Action(const char* name) { return Find<QAction>(name); }
+  QString Status() { return Find<QLabel>("StatusPanel1")->text(); }
+  QString Hint_panel() { return Find<QLabel>("StatusPanel0")->text(); }
+  QColor Status_colour() { return Find<QStatusBar>("StatusBar")->palette().color(QPalette::Window); }
+  QString Cell(int column, int row) { return Find<QTableWidget>("Tab_fn")->item(row, column)->text(); }
+  void Select(int column, int row) { Find<QTableWidget>("Tab_fn")->setCurrentCell(row, column); }
+  // Loads image bytes as Open would, without the dialog.
+  void Load(const std::vector<uint8_t>& image);
+};
+
+// A fresh folder for host files, removed with its content.
+QString Temp_folder();
+void Write_bytes(const QString& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> Read_bytes(const QString& path);
+
+inline const QColor Green(0, 128, 0);
+inline const QColor Red(255, 0, 0);

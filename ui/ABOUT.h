@@ -1,0 +1,11 @@
+// The About box: the program's picture, title, version and where to send remarks.
+#pragma once
+
+#include <QDialog>
+
+class TAboutBox : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TAboutBox(QWidget* parent);
+};

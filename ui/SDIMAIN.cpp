@@ -1,0 +1,597 @@
+#include "ui/SDIMAIN.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "kd/checksum.h"
+#include "kd/copy_out.h"
+#include "kd/directory.h"
+#include "kd/file_ops.h"
+#include "kd/host_file.h"
+#include "kd/names.h"
+#include "ui/ABOUT.h"
+#include "ui/form_ren.h"
+#include "ui/ui_helpers.h"
+
+namespace {
+
+const QString Plain_caption = "Вектор-06Ц - Сорвикс";
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+const char* const Pictures[] = {"new", "open", "save", "add", "delete", "check", "rename", "copy"};
+
+QIcon Picture(int index) { return QIcon(QString(":/pictures/%1.png").arg(Pictures[index])); }
+
+QColor Face_colour() { return QApplication::palette().color(QPalette::Button); }
+
+// The part of a path after its last "/", searched back to its second character; when there
+// is none, the whole path or nothing.
+QString After_last_slash(const QString& path, bool whole_if_none) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash >= 1) return path.mid(slash + 1);
+  return whole_if_none ? path : QString();
+}
+
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+class TSDIAppForm::Command_lock {
+ public:
+  explicit Command_lock(TSDIAppForm& form) : form_(form) {
+    form_.busy_ = true;
+    form_.Set_commands_enabled(false);
+  }
+  ~Command_lock() {
+    form_.busy_ = false;
+    form_.Set_commands_enabled(true);
+    if (form_.close_pending_) {
+      form_.close_pending_ = false;
+      QTimer::singleShot(0, &form_, &QWidget::close);
+    }
+  }
+
+ private:
+  TSDIAppForm& form_;
+};
+
+TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
+  Q_INIT_RESOURCE(resources);  // the pictures live in this static library
+  setWindowTitle(Plain_caption);
+  setWindowIcon(QIcon(":/pictures/icon.png"));
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(13);
+  setFont(font);
+  setContextMenuPolicy(Qt::NoContextMenu);
+
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  client->setFixedSize(782, 426);
+  setCentralWidget(client);
+  Build_actions();
+  Build_menus();
+  Build_tool_bar(client);
+  Build_controls(client);
+  setFixedSize(782, 426 + menuBar()->sizeHint().height());
+
+  Timer1.setInterval(1000);
+  connect(&Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
+  qApp->installEventFilter(this);
+  FormCreate();
+}
+
+TSDIAppForm::~TSDIAppForm() { qApp->removeEventFilter(this); }
+
+void TSDIAppForm::Attach_dialogs(TAboutBox* about_box, TForm1* form1) {
+  about_box_ = about_box;
+  form1_ = form1;
+}
+
+void TSDIAppForm::FormCreate() {
+  kd::Clear_KD(*kd_);
+  kd_->KD_changed = 0;
+  Show_directory();
+  Timer1.start();
+}
+
+QAction* TSDIAppForm::Make_action(const char* name, const QString& text, int picture,
+                                  void (TSDIAppForm::*handler)()) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(name);
+  if (picture >= 0) action->setIcon(Picture(picture));
+  connect(action, &QAction::triggered, this, [this, handler] { Run_command(handler); });
+  command_actions_.append(action);
+  return action;
+}
+
+void TSDIAppForm::Build_actions() {
+  struct Spec {
+    const char* name;
+    const char* text;
+    int picture;
+    QKeySequence shortcut;
+    const char* hint;
+    void (TSDIAppForm::*handler)();
+  };
+  const Spec specs[] = {
+      {"FileNew1", "&New", 0, QKeySequence("Ctrl+N"), "New|Очистить образ КД", &TSDIAppForm::FileNew1Execute},
+      {"FileOpen1", "&Open", 1, QKeySequence("Ctrl+O"), "Open|Загрузить файл EDD в образ КД", &TSDIAppForm::FileOpen1Execute},
+      {"FileSave1", "&Save", 2, QKeySequence("Ctrl+S"), "Save|Записать образ КД в EDD файл", &TSDIAppForm::FileSave1Execute},
+      {"FileExit1", "E&xit", -1, {}, "Exit|Выход из программы", &TSDIAppForm::FileExit1Execute},
+      {"HelpAbout1", "&About...", -1, {}, "About|Displays about", &TSDIAppForm::HelpAbout1Execute},
+      {"FileAddItem", "Добавить", 3, QKeySequence(Qt::Key_Insert), nullptr, &TSDIAppForm::ADD_to_EDDClick},
+      {"FileRenItem", "Переименовать", 6, {}, nullptr, &TSDIAppForm::File_renClick},
+      {"FileCopyItem", "Копировать", 7, QKeySequence("Ctrl+C"), nullptr, &TSDIAppForm::LOAD_of_EDDClick},
+      {"FileDelItem", "Удалить", 4, QKeySequence(Qt::Key_Delete), nullptr, &TSDIAppForm::DEL_on_EDDClick},
+      {"CalcKSItem", "Проверить КС", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
+      {"File_add", "Добавить файл в образ КД", 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
+      {"File_ren", "Переименовать файл", 6, {}, nullptr, &TSDIAppForm::File_renClick},
+      {"File_Load", "Копировать файл с образа КД на диск", 7, {}, nullptr, &TSDIAppForm::LOAD_of_EDDClick},
+      {"File_del", "Удалить файл из образа КД", 4, {}, nullptr, &TSDIAppForm::DEL_on_EDDClick},
+      {"EDD_Clear", "Очистить образ КД", 0, {}, nullptr, &TSDIAppForm::FileNew1Execute},
+      {"EDD_load", "Загрузить EDD файл в образ КД", 1, {}, nullptr, &TSDIAppForm::FileOpen1Execute},
+      {"EDD_save", "Сохранить образ КД в EDD файл", 2, {}, nullptr, &TSDIAppForm::FileSave1Execute},
+      {"EDD_KS", "Проверить Контр.Суммы образа КД", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
+  };
+  for (const auto& s : specs) {
+    QAction* action = Make_action(s.name, s.text, s.picture, s.handler);
+    action->setShortcut(s.shortcut);
+    if (s.hint) Set_hint(action, s.hint);
+  }
+}
+
+void TSDIAppForm::Build_menus() {
+  auto action = [this](const char* name) { return findChild<QAction*>(name); };
+  QMenu* file1 = menuBar()->addMenu("Образ");
+  file1->setObjectName("File1");
+  file1->menuAction()->setStatusTip("EDD related commands");
+  file1->addActions({action("FileNew1"), action("FileOpen1"), action("FileSave1")});
+  file1->addSeparator()->setObjectName("N1");
+  file1->addAction(action("FileExit1"));
+  QMenu* file2 = menuBar()->addMenu("Файл");
+  file2->setObjectName("File2");
+  file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"), action("FileDelItem")});
+  QMenu* utils1 = menuBar()->addMenu("Инструмент");
+  utils1->setObjectName("Utils1");
+  utils1->addAction(action("CalcKSItem"));
+  QMenu* help1 = menuBar()->addMenu("About");
+  help1->setObjectName("Help1");
+  help1->menuAction()->setStatusTip("About topics");
+  help1->addAction(action("HelpAbout1"));
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  PopupMenu1->addActions({action("File_add"), action("File_ren"), action("File_Load"), action("File_del")});
+  PopupMenu1->addSeparator()->setObjectName("R1");
+  PopupMenu1->addActions({action("EDD_Clear"), action("EDD_load"), action("EDD_save")});
+  PopupMenu1->addSeparator()->setObjectName("R2");
+  PopupMenu1->addAction(action("EDD_KS"));
+}
+
+void TSDIAppForm::Build_tool_bar(QWidget* client) {
+  ToolBar1 = new QToolBar(client);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setGeometry(0, 0, 782, 33);
+  ToolBar1->setMovable(false);
+  ToolBar1->setIconSize(QSize(16, 16));
+  ToolBar1->setStyleSheet("QToolBar { spacing: 0px; padding: 0px 0px 0px 5px; }");
+  auto tool_button = [this](const char* name, const char* action) {
+    auto* button = new QToolButton(ToolBar1);
+    button->setObjectName(name);
+    button->setDefaultAction(findChild<QAction*>(action));
+    button->setAutoRaise(true);
+    button->setFixedSize(23, 22);
+    ToolBar1->addWidget(button);
+  };
+  auto widget = [this](QWidget* w, const char* name, int width) {
+    w->setObjectName(name);
+    w->setFixedSize(width, 22);
+    ToolBar1->addWidget(w);
+  };
+  auto read_only_edit = [](const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setReadOnly(true);
+    return edit;
+  };
+  tool_button("ToolButton9", "FileNew1");
+  tool_button("ToolButton1", "FileOpen1");
+  tool_button("ToolButton2", "FileSave1");
+  widget(new QWidget, "ToolButton3", 319);
+  widget(new QLabel("Занято"), "Label3", 47);
+  widget(Edit2 = read_only_edit("0"), "Edit2", 33);
+  widget(new QLabel("К"), "Label4", 9);
+  widget(new QWidget, "ToolButton4", 46);
+  widget(new QLabel("Свободно"), "Label1", 67);
+  widget(Edit1 = read_only_edit("234"), "Edit1", 33);
+  widget(new QLabel("К"), "Label2", 9);
+}
+
+QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const QString& text,
+                                      const QString& hint, QRect place, void (TSDIAppForm::*handler)()) {
+  auto* button = new QPushButton(text, client);
+  button->setObjectName(name);
+  button->setGeometry(place);
+  Set_hint(button, hint);
+  connect(button, &QPushButton::clicked, this, [this, handler] { Run_command(handler); });
+  command_buttons_.append(button);
+  return button;
+}
+
+void TSDIAppForm::Build_controls(QWidget* client) {
+  Tab_fn = new QTableWidget(16, 4, client);
+  Tab_fn->setObjectName("Tab_fn");
+  Tab_fn->setGeometry(8, 40, 641, 340);
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPixelSize(13);
+  Tab_fn->setFont(fixed);
+  Tab_fn->horizontalHeader()->hide();
+  Tab_fn->verticalHeader()->hide();
+  Tab_fn->horizontalHeader()->setDefaultSectionSize(158);
+  Tab_fn->verticalHeader()->setDefaultSectionSize(20);
+  Tab_fn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Tab_fn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Tab_fn->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Tab_fn->setSelectionMode(QAbstractItemView::SingleSelection);
+  Tab_fn->setContextMenuPolicy(Qt::PreventContextMenu);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 16; ++r) Tab_fn->setItem(r, c, new QTableWidgetItem);
+  Tab_fn->setCurrentCell(0, 0);
+  Tab_fn->viewport()->installEventFilter(this);
+
+  auto* add = Make_button(client, "ADD_to_EDD", "Добавить", "Добавить файл в образ КД", {664, 40, 113, 25}, &TSDIAppForm::ADD_to_EDDClick);
+  auto* ren = Make_button(client, "REN_File", "Переименовать", "Переименовать файл", {664, 80, 113, 25}, &TSDIAppForm::File_renClick);
+  auto* load = Make_button(client, "LOAD_of_EDD", "Копировать", "Копировать файл с образа КД на диск", {664, 120, 113, 25}, &TSDIAppForm::LOAD_of_EDDClick);
+  auto* del = Make_button(client, "DEL_on_EDD", "Удалить", "Удалить файл из образа КД", {664, 160, 113, 25}, &TSDIAppForm::DEL_on_EDDClick);
+  auto* test = Make_button(client, "TEST_KS", "Проверить КС", "Проверить контрольные суммы образа КД", {664, 232, 113, 25}, &TSDIAppForm::TEST_KSClick);
+
+  auto* label5 = new QLabel("На поле директория образа КД нажать правую кнопку мыши.", client);
+  label5->setObjectName("Label5");
+  label5->setGeometry(656, 296, 113, 81);
+  label5->setWordWrap(true);
+  label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  ProgressBar1 = new QProgressBar(client);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(8, 384, 766, 17);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+
+  StatusBar = new QStatusBar(client);
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setGeometry(0, 407, 782, 19);
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setAutoFillBackground(true);
+  for (int i = 0; i < 2; ++i) {
+    status_panels_[i] = new QLabel(StatusBar);
+    status_panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusBar->addWidget(status_panels_[i], i);
+  }
+  status_panels_[0]->setFixedWidth(200);
+  Timer1Timer();
+
+  setTabOrder(add, del);
+  setTabOrder(del, test);
+  setTabOrder(test, Edit1);
+  setTabOrder(Edit1, Edit2);
+  setTabOrder(Edit2, Tab_fn);
+  setTabOrder(Tab_fn, ren);
+  setTabOrder(ren, load);
+  add->setFocus();
+}
+
+void TSDIAppForm::Run_command(void (TSDIAppForm::*handler)()) {
+  try {
+    (this->*handler)();
+  } catch (const kd::Host_error& e) {
+    Show_directory();
+    query_->Show_error(QString::fromStdString(e.what()));
+  }
+}
+
+void TSDIAppForm::Set_commands_enabled(bool enabled) {
+  for (QAction* action : command_actions_) action->setEnabled(enabled);
+  for (QWidget* button : command_buttons_) button->setEnabled(enabled);
+}
+
+void TSDIAppForm::Process_events_at(int position) {
+  ProgressBar1->setValue(position);
+  QCoreApplication::processEvents();
+}
+
+void TSDIAppForm::Start_Timer(int flag) {
+  Timer1.stop();
+  QPalette palette = StatusBar->palette();
+  palette.setColor(QPalette::Window, flag == 0 ? Green : Red);
+  StatusBar->setPalette(palette);
+  Timer1.start();
+}
+
+void TSDIAppForm::Timer1Timer() {
+  Timer1.stop();
+  QPalette palette = StatusBar->palette();
+  palette.setColor(QPalette::Window, Face_colour());
+  StatusBar->setPalette(palette);
+}
+
+void TSDIAppForm::Status(const QString& text) { status_panels_[1]->setText(text); }
+
+void TSDIAppForm::Show_directory() {
+  for (int l = 0; l < kd::Dir_entries; ++l) Tab_fn->item(l % 16, l / 16)->setText(From_cp1251(kd_->Tab_fn[l]));
+  Edit1->setText(QString::number(kd_->Free_K));
+  Edit2->setText(QString::number(kd_->Total_K - kd_->Free_K));
+}
+
+int TSDIAppForm::Selected_slot() const {
+  return std::max(0, Tab_fn->currentColumn()) * 16 + std::max(0, Tab_fn->currentRow());
+}
+
+QString TSDIAppForm::Caption_with(const QString& short_name) const {
+  return Plain_caption + " :" + short_name;
+}
+
+bool TSDIAppForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    status_panels_[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      isAncestorOf(static_cast<QWidget*>(watched))) {
+    // The window's shortcuts win over the focused control (a read-only edit claims Ctrl+C).
+    const QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : command_actions_)
+      if (!action->shortcut().isEmpty() && action->shortcut() == key) {
+        event->ignore();
+        return true;
+      }
+  }
+  if (watched == Tab_fn->viewport() && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    // The pop-up acts on the cell selected before, so the press must not move it.
+    PopupMenu1->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  if (busy_) {
+    close_pending_ = true;
+    event->ignore();
+    return;
+  }
+  if (!exit_confirmed_ && kd_->KD_changed && !query_->Ask_yes_no("Продолжить?", "Образ был изменен.")) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+bool TSDIAppForm::Discard_confirmed() {
+  if (kd_->KD_changed && query_->Ask_yes_no("Продолжить?", "Образ был изменен.")) kd_->KD_changed = 0;
+  return kd_->KD_changed == 0;
+}
+
+void TSDIAppForm::FileNew1Execute() {
+  if (!Discard_confirmed()) return;
+  kd::Clear_KD(*kd_);
+  Show_directory();
+  Status("Образ Квазидиска очищен.");
+  Start_Timer(0);
+  kd_->KD_changed = 0;
+  setWindowTitle(Plain_caption);
+}
+
+void TSDIAppForm::FileOpen1Execute() {
+  if (!Discard_confirmed()) return;
+  const QString path = query_->Choose_open_file(open_file_name_);
+  if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
+    Status("Файл НЕ Открыт! - отмена.");
+    Start_Timer(1);
+    return;
+  }
+  open_file_name_ = path;
+  Command_lock lock(*this);
+  kd::Host_reader reader(Local(path));
+  if (reader.Size() != kd::Image_size) {
+    Status("Размер файла НЕ 256К!");
+    reader.Close();
+    open_file_name_.clear();
+    Start_Timer(1);
+    return;
+  }
+  Status("Чтение файла...");
+  ProgressBar1->setMaximum(kd::Image_size);
+  ProgressBar1->setValue(0);
+  std::vector<uint8_t> image(kd::Image_size);  // the image changes only after a complete read
+  for (int i = 0; i < kd::Image_size; i += 256) {
+    reader.Read_exact(&image[i], 256);
+    Process_events_at(i + 256);
+  }
+  reader.Close();
+  const QString short_name = After_last_slash(path, false);
+  Status("Файл " + short_name + " Считан в Образ КД!");
+  std::copy(image.begin(), image.end(), kd_->KD_image.begin());
+  kd::Read_dir_kd(*kd_);
+  Show_directory();
+  setWindowTitle(Caption_with(short_name));
+  open_file_name_.clear();
+  Start_Timer(0);
+}
+
+void TSDIAppForm::FileSave1Execute() {
+  const QString path = query_->Choose_save_file(save_file_name_);
+  if (path.isEmpty()) {
+    Status("Файл НЕ Записан! - Отмена записи.");
+    Start_Timer(1);
+    return;
+  }
+  save_file_name_ = path;
+  Status("Запись файла...");
+  Command_lock lock(*this);
+  kd::Host_writer writer(Local(path));
+  ProgressBar1->setMaximum(kd::Image_size);
+  ProgressBar1->setValue(0);
+  for (int i = 0; i < kd::Image_size; i += 256) {
+    writer.Write(&kd_->KD_image[i], 256);
+    Process_events_at(i);
+  }
+  writer.Commit();
+  kd_->KD_changed = 0;
+  const QString short_name = After_last_slash(path, false);
+  setWindowTitle(Caption_with(short_name));
+  Status("Файл " + short_name + " Записан.");
+  Start_Timer(0);
+}
+
+void TSDIAppForm::FileExit1Execute() {
+  if (!query_->Ask_yes_no("Образ КД изменен.", "Выйти из программы?")) return;
+  exit_confirmed_ = true;
+  close();
+}
+
+void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(*about_box_); }
+
+void TSDIAppForm::TEST_KSClick() {
+  const int32_t repaired = kd::KS_kd(*kd_);
+  Status(repaired == 0 ? QString("Ошибок КС нет.") : "Исправлено ошибок КС: " + QString::number(repaired));
+  Start_Timer(repaired);
+}
+
+int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(*form1_); }
+
+// The add command's name loops: until the name in Cur_entry is free or the user cancels.
+bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
+  if (dialog_first && Run_rename_dialog() != 1) return false;
+  while (kd::Poisk_fn(*kd_, kd::Cur_slot) != 0) {
+    Status("Файл с таким именем уже есть.");
+    Start_Timer(1);
+    if (Run_rename_dialog() != 1) return false;
+  }
+  return true;
+}
+
+void TSDIAppForm::ADD_to_EDDClick() {
+  const QString path = query_->Choose_open_file(open_file_name_);
+  if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
+    Status("Отмена чтения файла!");
+    Start_Timer(1);
+    return;
+  }
+  open_file_name_ = path;
+  kd::Get_fn(*kd_, path.toStdString());
+  int flag = 0;
+  const bool valid = kd::Name_is_valid(kd_->Cur_entry());
+  if (!valid && !query_->Ask_yes_no("Имя файла не корректно", "Продолжить?")) {
+    Status("Имя файла не корректно.");
+    flag = 1;
+  } else if (!Resolve_name_clash(!valid)) {
+    Status("Отмена переименования файла.");
+    flag = 1;
+  }
+  if (flag == 0) {
+    Command_lock lock(*this);
+    const auto copy_starting = [this](int64_t size) {
+      Status("Чтение файла...");
+      ProgressBar1->setMaximum(static_cast<int>(size));
+      ProgressBar1->setValue(0);
+    };
+    const auto outcome = kd::Add_host_file(*kd_, Local(path), copy_starting,
+                                           [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
+    Status(kd::Add_outcome_text(outcome));
+    flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
+    open_file_name_.clear();
+  }
+  kd::Refresh_after_change(*kd_);
+  Show_directory();
+  Start_Timer(flag);
+}
+
+void TSDIAppForm::LOAD_of_EDDClick() {
+  const int slot = Selected_slot();
+  if (kd::Slot_is_empty(*kd_, slot)) {
+    Status("Файл НЕ Записан! - Отмена записи.");
+    Start_Timer(1);
+    return;
+  }
+  save_file_name_ = From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
+  const int32_t total = kd::Count_records(*kd_, slot);
+  if (total < 1) {
+    Status("Ошибка чтения файла с образа КД.");
+    Start_Timer(1);
+    return;
+  }
+  ProgressBar1->setValue(0);
+  ProgressBar1->setMaximum(total);
+  const QString path = query_->Choose_save_file(save_file_name_);
+  if (path.isEmpty()) {
+    Start_Timer(0);
+    return;
+  }
+  save_file_name_ = path;
+  Status("Запись файла...");
+  Command_lock lock(*this);
+  const int flag = kd::Copy_out_file(*kd_, total, Local(path),
+                                     [this](int64_t i) { Process_events_at(static_cast<int>(i)); });
+  Status("Файл " + After_last_slash(path, true) + " Записан.");
+  if (flag != 0) Status("Ошибка чтения файла с образа КД.");
+  Start_Timer(flag);
+}
+
+void TSDIAppForm::File_renClick() {
+  const int slot = Selected_slot();
+  if (kd::Slot_is_empty(*kd_, slot)) {
+    Status("Файл не выбран.");
+    Start_Timer(1);
+    return;
+  }
+  std::copy_n(kd_->File_tab[slot].begin(), kd::File_key_size, kd_->Cur_entry().begin());
+  const int result = Run_rename_dialog();
+  if (result == 2) {
+    Status("Отмена переименования файла.");
+    Start_Timer(1);
+    return;
+  }
+  if (result != 1) return;
+  if (!kd::Rename_file(*kd_, slot)) {
+    Status("Файл с таким именем уже есть.");
+    Start_Timer(1);
+    return;
+  }
+  Show_directory();
+  Status("Переименование файла.");
+  Start_Timer(0);
+}
+
+void TSDIAppForm::DEL_on_EDDClick() {
+  const int slot = Selected_slot();
+  if (kd::Slot_is_empty(*kd_, slot)) {
+    Status("Файл не выбран.");
+    Start_Timer(1);
+    return;
+  }
+  const kd::Slot& file = kd_->File_tab[slot];
+  const QString name = From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
+  if (!query_->Ask_yes_no(name, "Удалить файл?")) return;
+  kd::Delete_file(*kd_, slot);
+  Show_directory();
+  Status("Удален файл: " + name);
+  Start_Timer(0);
+}

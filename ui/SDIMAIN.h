@@ -1,0 +1,107 @@
+// The editor's main window: its controls, menus and command bindings, the status report,
+// and every command handler.
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+#include "kd/add_file.h"
+#include "kd/kd_state.h"
+#include "ui/User_query.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class QToolBar;
+class TAboutBox;
+class TForm1;
+
+class TSDIAppForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TSDIAppForm();
+  ~TSDIAppForm() override;
+
+  // The two dialogs made at start-up after this window.
+  void Attach_dialogs(TAboutBox* about_box, TForm1* form1);
+  // Replaces the real dialogs and message boxes, for tests.
+  void Set_user_query(User_query* query) { query_ = query; }
+
+  kd::KD_state& State() { return *kd_; }
+  QString OpenDialog_file_name() const { return open_file_name_; }
+  QString SaveDialog_file_name() const { return save_file_name_; }
+
+  void Start_Timer(int flag);
+
+ public slots:
+  void FileNew1Execute();
+  void FileOpen1Execute();
+  void FileSave1Execute();
+  void FileExit1Execute();
+  void HelpAbout1Execute();
+  void ADD_to_EDDClick();
+  void File_renClick();
+  void LOAD_of_EDDClick();
+  void DEL_on_EDDClick();
+  void TEST_KSClick();
+  void Timer1Timer();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void Build_actions();
+  void Build_menus();
+  void Build_tool_bar(QWidget* client);
+  void Build_controls(QWidget* client);
+  QAction* Make_action(const char* name, const QString& text, int picture, void (TSDIAppForm::*handler)());
+  QPushButton* Make_button(QWidget* client, const char* name, const QString& text, const QString& hint,
+                           QRect place, void (TSDIAppForm::*handler)());
+
+  // Runs a handler as one command: host errors end it with the error box.
+  void Run_command(void (TSDIAppForm::*handler)());
+  // Locks every entry point while a long loop lets events through.
+  class Command_lock;
+  void Set_commands_enabled(bool enabled);
+  void Process_events_at(int position);
+
+  bool Discard_confirmed();
+  void Show_directory();
+  void Status(const QString& text);
+  int Selected_slot() const;
+  int Run_rename_dialog();
+  bool Resolve_name_clash(bool dialog_first);
+  QString Caption_with(const QString& short_name) const;
+
+  std::unique_ptr<kd::KD_state> kd_;
+  Qt_user_query qt_query_{this};
+  User_query* query_ = &qt_query_;
+  TAboutBox* about_box_ = nullptr;
+  TForm1* form1_ = nullptr;
+  QString open_file_name_;  // what OpenDialog offers next
+  QString save_file_name_;  // what SaveDialog offers next
+  bool busy_ = false;
+  bool close_pending_ = false;
+  bool exit_confirmed_ = false;
+
+  QTimer Timer1;
+  QList<QAction*> command_actions_;
+  QList<QWidget*> command_buttons_;
+  QTableWidget* Tab_fn = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  QLabel* status_panels_[2] = {};
+  QToolBar* ToolBar1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+};

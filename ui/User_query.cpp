@@ -1,0 +1,43 @@
+#include "ui/User_query.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+// Qt reads the pattern in the brackets; "*" is what shows every file on this host.
+const char* const All_files = "All Files (*)";
+
+QString Run_file_dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& file_name) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilter(All_files);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!file_name.isEmpty()) dialog.selectFile(file_name);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+bool Qt_user_query::Ask_yes_no(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString Qt_user_query::Choose_open_file(const QString& file_name) {
+  return Run_file_dialog(parent_, QFileDialog::AcceptOpen, file_name);
+}
+
+QString Qt_user_query::Choose_save_file(const QString& file_name) {
+  return Run_file_dialog(parent_, QFileDialog::AcceptSave, file_name);
+}
+
+int Qt_user_query::Show_modal(QDialog& dialog) { return dialog.exec(); }
+
+void Qt_user_query::Show_error(const QString& text) {
+  QMessageBox::critical(parent_, parent_ ? parent_->windowTitle() : QString(), text);
+}

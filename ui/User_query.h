@@ -1,0 +1,34 @@
+// The one way the editor's commands reach the user: questions, file dialogs, modal
+// windows and error boxes. The window gets Qt_user_query; tests get a scripted one.
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+class User_query {
+ public:
+  virtual ~User_query() = default;
+  // A Yes/No box without icon, Yes the default; true for Yes.
+  virtual bool Ask_yes_no(const QString& text, const QString& caption) = 0;
+  // The file dialogs; file_name is what the dialog offers. An empty result is a cancel.
+  virtual QString Choose_open_file(const QString& file_name) = 0;
+  virtual QString Choose_save_file(const QString& file_name) = 0;
+  // Shows a dialog modally and returns its modal result.
+  virtual int Show_modal(QDialog& dialog) = 0;
+  virtual void Show_error(const QString& text) = 0;
+};
+
+class Qt_user_query : public User_query {
+ public:
+  explicit Qt_user_query(QWidget* parent) : parent_(parent) {}
+  bool Ask_yes_no(const QString& text, const QString& caption) override;
+  QString Choose_open_file(const QString& file_name) override;
+  QString Choose_save_file(const QString& file_name) override;
+  int Show_modal(QDialog& dialog) override;
+  void Show_error(const QString& text) override;
+
+ private:
+  QWidget* parent_;
+};

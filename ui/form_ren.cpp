@@ -1,0 +1,114 @@
+#include "ui/form_ren.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "kd/rename_text.h"
+#include "ui/ui_helpers.h"
+
+TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
+  setObjectName("Form1");
+  setWindowTitle("Переименование файла");
+  setFixedSize(300, 200);
+  QFont sans = font();
+  sans.setPixelSize(11);
+  setFont(sans);
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPixelSize(13);
+
+  auto label = [this](const char* name, const QString& text, QRect place) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(name);
+    l->setGeometry(place);
+  };
+  auto edit = [&](const char* name, QRect place, bool read_only) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setGeometry(place);
+    e->setFont(fixed);
+    e->setReadOnly(read_only);
+    return e;
+  };
+  auto button = [this](const char* name, const QString& text, const QString& hint, QRect place, int result) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setGeometry(place);
+    b->setAutoDefault(false);
+    Set_hint(b, hint);
+    connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+    return b;
+  };
+  label("Label1", "Первоначальное имя файла", {40, 8, 143, 13});
+  FN_start = edit("FN_start", {40, 24, 145, 24}, true);
+  label("Label2", "Ввод нового имени файла", {40, 64, 133, 13});
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName("ComboBox1");
+  ComboBox1->setGeometry(8, 80, 33, 24);
+  ComboBox1->setFont(fixed);
+  Set_hint(ComboBox1, "USER");
+  for (int user = 0; user < 16; ++user) ComboBox1->addItem(QString::number(user, 16).toUpper());
+  connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+  FN_edit = edit("FN_edit", {40, 80, 145, 24}, false);
+  FN_edit->installEventFilter(this);
+  FN_OK = button("FN_OK", "Изменить", "Переименовать файл", {200, 80, 81, 25}, 1);
+  FN_OK->setEnabled(false);
+  label("Label3", "Результат ввода ", {40, 120, 88, 13});
+  FN_end = edit("FN_end", {40, 136, 145, 24}, true);
+  FN_NO = button("FN_NO", "Отмена", "Не переименовывать файл", {200, 136, 81, 25}, 2);
+
+  setTabOrder(FN_edit, FN_OK);
+  setTabOrder(FN_OK, FN_NO);
+  setTabOrder(FN_NO, FN_start);
+  setTabOrder(FN_start, FN_end);
+  setTabOrder(FN_end, ComboBox1);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  FN_end->clear();
+  FN_OK->setEnabled(false);
+  FormActivate();
+  FN_edit->setFocus();
+  QDialog::showEvent(event);
+}
+
+void TForm1::FormActivate() {
+  const kd::Slot& cur = kd_.Cur_entry();
+  offered_ = kd::Key_text(cur);
+  FN_start->setText(From_cp1251(offered_));
+  ComboBox1->setCurrentIndex(cur[kd::User_byte] & 0x0F);
+  FN_edit->setText(From_cp1251(kd::Input_text(cur)));
+}
+
+void TForm1::ComboBox1Change(int index) {
+  kd_.Cur_entry()[kd::User_byte] = static_cast<uint8_t>(index);
+  Make_fn();
+}
+
+void TForm1::Make_fn() {
+  const auto result = kd::Make_fn(kd_.Cur_entry(), To_cp1251(FN_edit->text()), offered_);
+  FN_end->setText(From_cp1251(result.result_text));
+  FN_OK->setEnabled(result.ok_enabled);
+}
+
+bool TForm1::FN_editKeyPress(QKeyEvent* event) {
+  const QString typed = event->text();
+  if (typed.size() != 1) return false;
+  const std::string byte = To_cp1251(typed);
+  const auto filtered = static_cast<char>(kd::Key_press_filter(static_cast<uint8_t>(byte[0])));
+  if (filtered == '\b') return false;  // backspace keeps its own work
+  FN_edit->insert(QString(QChar(filtered)));
+  return true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FN_edit && event->type() == QEvent::KeyPress)
+    return FN_editKeyPress(static_cast<QKeyEvent*>(event));
+  if (watched == FN_edit && event->type() == QEvent::KeyRelease) Make_fn();  // FN_editKeyUp
+  return QDialog::eventFilter(watched, event);
+}
+
+void TForm1::reject() { done(2); }

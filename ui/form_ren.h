@@ -1,0 +1,40 @@
+// The rename dialog: shows the key in Cur_entry and builds the new one there while the
+// user types. Modal result 1 is "Изменить", 2 is "Отмена" or the close box.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "kd/kd_state.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class TForm1 : public QDialog {
+  Q_OBJECT
+
+ public:
+  TForm1(kd::KD_state& kd, QWidget* parent);
+
+  void FormActivate();
+  void Make_fn();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void reject() override;
+
+ private:
+  void ComboBox1Change(int index);
+  bool FN_editKeyPress(QKeyEvent* event);
+
+  kd::KD_state& kd_;
+  std::string offered_;  // the key text FN_start shows, in code page 1251
+  QLineEdit* FN_start;
+  QComboBox* ComboBox1;
+  QLineEdit* FN_edit;
+  QPushButton* FN_OK;
+  QLineEdit* FN_end;
+  QPushButton* FN_NO;
+};

@@ -1,0 +1,17 @@
+// Small pieces shared by the editor's windows.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QAction;
+class QWidget;
+
+// Code page 1251 bytes of the image to text and back (a character it lacks becomes "?").
+QString From_cp1251(const std::string& bytes);
+std::string To_cp1251(const QString& text);
+
+// A hint "short|long": the short part is the tool tip, the long part the status tip;
+// a hint without a bar serves as both.
+void Set_hint(QWidget* widget, const QString& hint);
+void Set_hint(QAction* action, const QString& hint);

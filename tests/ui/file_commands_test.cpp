@@ -1,0 +1,338 @@
+// The file commands through the real handlers: add, copy out, rename, delete.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "../kd/image_fixture.h"
+#include "kd/checksum.h"
+#include "kd/directory.h"
+#include "kd/host_file.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using kd::test::Pattern;
+
+std::vector<uint8_t> Bytes(const kd::KD_state& kd) { return {kd.KD_image.begin(), kd.KD_image.end()}; }
+
+// README.TXT (3 K) and OTHER.TXT (1 K) of user 0, plus whatever `more` adds.
+std::vector<uint8_t> Image(const std::function<void(kd::KD_state&)>& more = {}) {
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "README", "TXT", Pattern(3000));
+  kd::test::Add_bytes(*kd, "OTHER", "TXT", Pattern(1000, 2));
+  if (more) more(*kd);
+  kd::Read_dir_kd(*kd);
+  kd::KS_kd(*kd);
+  return Bytes(*kd);
+}
+
+// A rename dialog run: types text into FN_edit and presses "Изменить", or "Отмена" when
+// text is empty.
+std::function<int(QDialog&)> Rename_to(const QString& text) {
+  return [text](QDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>("FN_edit");
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    auto* button = d.findChild<QPushButton*>(text.isEmpty() ? "FN_NO" : "FN_OK");
+    if (!button->isEnabled()) return -1;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return d.result();
+  };
+}
+
+std::vector<uint8_t> Directory(const kd::KD_state& kd) {
+  std::vector<uint8_t> user_bytes;
+  for (int e = 0; e < kd::Dir_entries; ++e) user_bytes.push_back(kd.KD_image[kd::Entry_offset(e)]);
+  return user_bytes;
+}
+
+}  // namespace
+
+class File_commands_test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void Add_outcomes() {
+    const QString dir = Temp_folder();
+    Write_bytes(dir + "/readme.txt", Pattern(500));
+    Write_bytes(dir + "/new.bin", Pattern(16400));
+    Write_bytes(dir + "/  .txt", Pattern(10));
+    Write_bytes(dir + "/big.bin", Pattern(40 * 1024));
+    Write_bytes(dir + "/almost.bin", Pattern(16383));
+    const auto full = [](kd::KD_state& kd) { kd::test::Add_bytes(kd, "FILL", "", Pattern(200 * 1024)); };
+    const auto no_entries = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 0); };
+    const auto one_entry = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 1); };
+    using Modal = std::function<int(QDialog&)>;
+    const struct Case {
+      const char* what;
+      std::function<void(kd::KD_state&)> image;
+      QString host;  // chosen in the open dialog
+      std::deque<bool> answers;
+      std::deque<Modal> renames;
+      QString status;
+      bool green, rescanned, keeps_dialog_name;
+      QString added;  // the cell text of the added file, if any
+    } cases[] = {
+        {"cancel", {}, "", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+        {"no such file", {}, dir + "/missing", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+        {"a folder", {}, dir, {}, {}, "Отмена чтения файла!", false, false, false, ""},
+        {"invalid name, No", {}, dir + "/  .txt", {false}, {}, "Имя файла не корректно.", false, true, true, ""},
+        {"invalid name, Yes", {}, dir + "/  .txt", {true}, {Rename_to("GOOD.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 GOOD    TXT   1K"},
+        {"invalid name, Yes, cancel", {}, dir + "/  .txt", {true}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
+        {"clash then rename", {}, dir + "/readme.txt", {}, {Rename_to("NEW.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     TXT   1K"},
+        {"clash twice", {}, dir + "/readme.txt", {}, {Rename_to("OTHER.TXT"), Rename_to("X")}, "Файл добавлен в образ КД.", true, true, false, "0 X" + QString(13, ' ') + "1K"},
+        {"clash then cancel", {}, dir + "/readme.txt", {}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
+        {"no space", full, dir + "/big.bin", {}, {}, "Нет свободного места!", false, true, false, ""},
+        {"no entries", no_entries, dir + "/readme.txt", {}, {Rename_to("R.TXT")}, "Нет свободного места в каталоге!", false, true, false, ""},
+        {"both", [&](kd::KD_state& kd) { full(kd); no_entries(kd); }, dir + "/big.bin", {}, {}, "Нет свободного места в каталоге!", false, true, false, ""},
+        {"16,383 bytes, one entry", one_entry, dir + "/almost.bin", {}, {}, "Ошибка записи файла в образ КД.", false, true, false, ""},
+        {"success", {}, dir + "/new.bin", {}, {}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     BIN  17K"},
+    };
+    for (const auto& c : cases) {
+      qInfo() << c.what;
+      Editor e;
+      auto image = Image(c.image);
+      image[kd::Checksum_table + 1] ^= 1;  // a wrong checksum that a rescan repairs
+      e.Load(image);
+      const auto directory = Directory(e.form.State());
+      e.query.open_files = {c.host};
+      e.query.yes_no = c.answers;
+      e.query.modals = c.renames;
+      e.Find<QPushButton>("ADD_to_EDD")->click();
+      QVERIFY(e.query.Used_up());
+      QCOMPARE(e.Status(), c.status);
+      QCOMPARE(e.Status_colour(), c.green ? Green : Red);
+      const kd::KD_state& kd = e.form.State();
+      QCOMPARE(kd.KD_changed, c.rescanned ? 1 : 0);
+      QCOMPARE(kd::KS_kd(e.form.State()) == 0, c.rescanned);
+      QCOMPARE(e.form.OpenDialog_file_name(), c.keeps_dialog_name ? c.host : QString());
+      if (c.added.isEmpty()) {
+        QCOMPARE(Directory(kd), directory);
+      } else {
+        QCOMPARE(e.Cell(0, 2), c.added);
+      }
+    }
+  }
+
+  void Add_reports_each_clash_in_red_and_shows_progress() {
+    Editor e;
+    e.Load(Image());
+    const QString host = Temp_folder() + "/readme.txt";
+    Write_bytes(host, Pattern(1000));
+    QStringList status_when_asked;
+    QList<QColor> colour_when_asked;
+    auto record_and_rename_to = [&](const QString& name) {
+      return [&, name](QDialog& d) {
+        status_when_asked << e.Status();
+        colour_when_asked << e.Status_colour();
+        return Rename_to(name)(d);
+      };
+    };
+    e.query.open_files = {host};
+    // README.TXT clashes, so does OTHER.TXT, and README.TXT again; LAST.TXT is free.
+    e.query.modals = {record_and_rename_to("OTHER.TXT"), record_and_rename_to("README.TXT"),
+                      record_and_rename_to("LAST.TXT")};
+    e.Action("FileAddItem")->trigger();
+    QCOMPARE(status_when_asked, QStringList(3, "Файл с таким именем уже есть."));
+    QCOMPARE(colour_when_asked, QList<QColor>(3, Red));
+    QCOMPARE(e.Cell(0, 2), QString("0 LAST    TXT   1K"));
+    QCOMPARE(e.Find<QProgressBar>("ProgressBar1")->maximum(), 1000);
+    QCOMPARE(e.Find<QProgressBar>("ProgressBar1")->value(), 896);  // the partial record moves nothing
+    QCOMPARE(e.query.offered.last(), "open|");
+    auto expected = Pattern(1000);
+    expected.resize(1024, 0);
+    kd::KD_state& kd = e.form.State();
+    QCOMPARE(*kd::test::Copy_out_bytes(kd, 2), expected);
+  }
+
+  void Add_host_errors_remove_the_partial_file() {
+    for (kd::Host_op op : {kd::Host_op::Open, kd::Host_op::Size, kd::Host_op::Read, kd::Host_op::Close}) {
+      Editor e;
+      e.Load(Image());
+      const auto directory = Directory(e.form.State());
+      const QString host = Temp_folder() + "/new.bin";
+      Write_bytes(host, Pattern(40000));
+      e.query.open_files = {host};
+      kd::Inject_host_fault(op, EIO);
+      e.Action("File_add")->trigger();
+      QCOMPARE(e.query.errors.size(), 1);
+      QVERIFY(e.query.errors[0].contains(host));
+      QCOMPARE(Directory(e.form.State()), directory);
+      QVERIFY(e.Cell(0, 2).isEmpty());
+      QCOMPARE(kd::KS_kd(e.form.State()), 0);
+      QVERIFY(e.Find<QPushButton>("ADD_to_EDD")->isEnabled());
+    }
+  }
+
+  void Copy_out_outcomes() {
+    const auto extras = [](kd::KD_state& kd) {
+      kd::test::Put_entry(kd, 10, 0, "EMPTY", "", 0, 0);
+      kd::test::Put_entry(kd, 11, 0, "HOLE", "", 0, 12, {200, 0});
+      kd::test::Add_bytes(kd, "BIG", "DAT", Pattern(40000, 3));
+    };
+    const struct {
+      const char* what;
+      int row;
+      QString save;  // answer of the save dialog ("-" for no dialog)
+      QString status;
+      bool green;
+      int records;  // written to the host file, -1 for no file
+    } cases[] = {
+        {"empty cell", 10, "-", "Файл НЕ Записан! - Отмена записи.", false, -1},
+        {"no records", 3, "-", "Ошибка чтения файла с образа КД.", false, -1},
+        {"cancelled", 0, "", "before", true, -1},
+        {"missing record", 4, "out.bin", "Ошибка чтения файла с образа КД.", false, 8},
+        {"three extents", 2, "out.bin", "Файл out.bin Записан.", true, 313},
+    };
+    for (const auto& c : cases) {
+      qInfo() << c.what;
+      Editor e;
+      e.Load(Image(extras));
+      e.form.State().KD_changed = 1;
+      const auto image = Bytes(e.form.State());
+      const QString out = Temp_folder() + "/out.bin";
+      if (c.save != "-") e.query.save_files = {c.save.isEmpty() ? "" : out};
+      e.Find<QLabel>("StatusPanel1")->setText("before");
+      e.Select(0, c.row);
+      e.Find<QPushButton>("LOAD_of_EDD")->click();
+      QVERIFY(e.query.Used_up());
+      QCOMPARE(e.Status(), c.status);
+      QCOMPARE(e.Status_colour(), c.green ? Green : Red);
+      QCOMPARE(Bytes(e.form.State()), image);
+      QCOMPARE(e.form.State().KD_changed, 1);
+      QCOMPARE(QFile::exists(out), c.records >= 0);
+      if (c.records >= 0) QCOMPARE(Read_bytes(out).size(), size_t(c.records) * 128);
+    }
+  }
+
+  void Copy_out_presets_the_name_that_save_then_offers() {
+    Editor e;
+    e.Load(Image());
+    const QString out = Temp_folder() + "/R.TXT";
+    e.query.save_files = {out};
+    e.Select(0, 0);
+    e.Action("FileCopyItem")->trigger();
+    QCOMPARE(e.query.offered.last(), QString("save|README.TXT"));
+    auto expected = Pattern(3000);
+    expected.resize(3072, 0);
+    QCOMPARE(Read_bytes(out), expected);
+    QCOMPARE(e.Find<QProgressBar>("ProgressBar1")->value(), 24);
+    e.query.save_files = {""};
+    e.Action("FileSave1")->trigger();
+    QCOMPARE(e.query.offered.last(), "save|" + out);
+  }
+
+  void Rename_and_delete() {
+    const struct {
+      const char* what;
+      int row;
+      std::deque<std::function<int(QDialog&)>> renames;
+      QString status;
+      bool green;
+      QString cell0;
+    } renames[] = {
+        {"empty cell", 5, {}, "Файл не выбран.", false, "0 README  TXT   3K"},
+        {"cancelled", 0, {Rename_to("")}, "Отмена переименования файла.", false, "0 README  TXT   3K"},
+        {"clash", 0, {Rename_to("OTHER.TXT")}, "Файл с таким именем уже есть.", false, "0 README  TXT   3K"},
+        {"done", 0, {Rename_to("DOC.D")}, "Переименование файла.", true, "0 DOC     D     3K"},
+    };
+    for (const auto& c : renames) {
+      qInfo() << c.what;
+      Editor e;
+      e.Load(Image());
+      e.query.modals = c.renames;
+      e.Select(0, c.row);
+      e.Action("File_ren")->trigger();
+      QVERIFY(e.query.Used_up());
+      QCOMPARE(e.Status(), c.status);
+      QCOMPARE(e.Status_colour(), c.green ? Green : Red);
+      QCOMPARE(e.Cell(0, 0), c.cell0);
+      QCOMPARE(e.form.State().KD_changed, c.green ? 1 : 0);
+    }
+
+    Editor e;
+    e.Load(Image());
+    e.Select(0, 7);
+    e.Find<QPushButton>("DEL_on_EDD")->click();
+    QCOMPARE(e.Status(), QString("Файл не выбран."));
+    e.Select(0, 0);
+    e.form.Timer1Timer();
+    e.query.yes_no = {false};
+    e.Action("FileDelItem")->trigger();
+    QCOMPARE(e.query.asked.last(), QString("Удалить файл?|README  TXT"));
+    QCOMPARE(e.Status(), QString("Файл не выбран."));
+    QCOMPARE(e.form.State().KD_changed, 0);
+    e.query.yes_no = {true};
+    e.Action("File_del")->trigger();
+    QCOMPARE(e.Status(), QString("Удален файл: README  TXT"));
+    QCOMPARE(e.Status_colour(), Green);
+    QCOMPARE(e.Cell(0, 0), QString("0 OTHER   TXT   1K"));
+    QCOMPARE(e.Find<QLineEdit>("Edit1")->text(), QString("233"));
+    QCOMPARE(e.form.State().KD_changed, 1);
+    QCOMPARE(kd::KS_kd(e.form.State()), 0);
+  }
+
+  void Rename_into_another_user_area() {
+    Editor e;
+    e.Load(Image());
+    e.Select(0, 0);
+    e.query.modals = {[](QDialog& d) {
+      auto* combo = d.findChild<QComboBox*>("ComboBox1");
+      combo->setFocus();
+      for (int i = 0; i < 5; ++i) QTest::keyClick(combo, Qt::Key_Down);
+      QTest::mouseClick(d.findChild<QPushButton*>("FN_OK"), Qt::LeftButton);
+      return d.result();
+    }};
+    e.Action("FileRenItem")->trigger();
+    QCOMPARE(e.Cell(0, 0), QString("5 README  TXT   3K"));
+  }
+
+  void Right_click_keeps_the_selection() {
+    Editor e;
+    e.Load(Image());
+    e.form.show();
+    auto* grid = e.Find<QTableWidget>("Tab_fn");
+    e.Select(0, 1);
+    const QRect first_cell = grid->visualItemRect(grid->item(0, 0));
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, first_cell.center());
+    QCOMPARE(grid->currentRow(), 1);
+    auto* popup = e.Find<QMenu>("PopupMenu1");
+    QTRY_VERIFY(popup->isVisible());
+    popup->hide();
+    e.query.yes_no = {true};
+    e.Action("File_del")->trigger();
+    QCOMPARE(e.Status(), QString("Удален файл: OTHER   TXT"));
+  }
+
+  void Window_shortcuts_win_over_the_focused_control() {
+    Editor e;
+    e.Load(Image());
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&e.form));
+    auto* grid = e.Find<QTableWidget>("Tab_fn");
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    e.query.yes_no = {false};
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(e.query.asked.last(), QString("Удалить файл?|README  TXT"));
+
+    auto* edit1 = e.Find<QLineEdit>("Edit1");
+    edit1->setFocus();
+    QTRY_VERIFY(edit1->hasFocus());
+    e.query.save_files = {""};
+    QTest::keyClick(edit1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(e.query.offered.last(), QString("save|README.TXT"));
+
+    e.query.open_files = {""};
+    QTest::keyClick(edit1, Qt::Key_Insert);
+    QCOMPARE(e.query.offered.last(), QString("open|"));
+    QCOMPARE(e.Status(), QString("Отмена чтения файла!"));
+    QVERIFY(e.query.Used_up());
+  }
+};
+
+QTEST_MAIN(File_commands_test)
+#include "file_commands_test.moc"

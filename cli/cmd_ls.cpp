@@ -30,7 +30,7 @@ std::string Trimmed_utf8(const kd::Slot& slot, int first, int count) {
   return From_cp1251(text);
 }
 
-void Print_json(kd::KD_state& kd) {
+void Print_json(kd::KD_state& kd, std::FILE* out) {
   std::string files;
   for (int l = 0; l < kd::Dir_entries && !kd::Slot_is_empty(kd, l); ++l) {
     const kd::Slot& slot = kd.File_tab[l];
@@ -42,7 +42,7 @@ void Print_json(kd::KD_state& kd) {
              ",\"records\":" + std::to_string(records) +
              ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
   }
-  std::printf("{\"files\":[%s],\"free_k\":%d,\"used_k\":%d,\"free_entries\":%d}\n", files.c_str(),
+  std::fprintf(out, "{\"files\":[%s],\"free_k\":%d,\"used_k\":%d,\"free_entries\":%d}\n", files.c_str(),
               kd.Free_K, kd.Total_K - kd.Free_K, kd.Free_dir);
 }
 
@@ -51,12 +51,12 @@ void Print_json(kd::KD_state& kd) {
 int Cmd_ls(const Args& args) {
   auto kd = Load_image(args.operands[0]);
   if (args.Has("--json")) {
-    Print_json(*kd);
+    Print_json(*kd, args.out);
     return 0;
   }
   for (const auto& cell : kd->Tab_fn)
-    if (!cell.empty()) std::printf("%s\n", From_cp1251(cell).c_str());
-  std::printf("free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K, kd->Free_dir);
+    if (!cell.empty()) std::fprintf(args.out, "%s\n", From_cp1251(cell).c_str());
+  std::fprintf(args.out, "free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K, kd->Free_dir);
   return 0;
 }
 

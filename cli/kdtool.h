@@ -1,6 +1,7 @@
 // Shared pieces of kdtool's commands: errors, image files, name arguments, text encoding.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@ struct Args {
   std::vector<std::string> operands;
   std::vector<std::string> flags;   // "--force", "--json", ...
   std::string as_name;              // the value of --as
+  std::FILE* out = stdout;          // where listings and reports go
   bool Has(const std::string& flag) const;
 };
 
@@ -49,6 +51,9 @@ std::string From_cp1251(const std::string& bytes);
 }  // namespace kdtool
 
 namespace kdtool {
+
+// Runs one kdtool command line; returns the exit status.
+int Main(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 // The commands; each returns the exit status.
 int Cmd_new(const Args& args);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kd {
@@ -24,13 +25,19 @@ const char* Op_text(Host_op op) {
   return "cannot use";
 }
 
-std::array<int, 7> injected_faults{};
+struct Injected_fault {
+  int error_number = 0;
+  int skip = 0;
+};
+std::array<Injected_fault, 7> injected_faults{};
 
-// Returns the injected error number for op (and forgets it), or 0.
+// Returns the injected error number when this call of op is the one to fail, or 0.
 int Injected(Host_op op) {
-  int& fault = injected_faults[static_cast<size_t>(op)];
-  const int e = fault;
-  fault = 0;
+  Injected_fault& fault = injected_faults[static_cast<size_t>(op)];
+  if (fault.error_number == 0) return 0;
+  if (fault.skip-- > 0) return 0;
+  const int e = fault.error_number;
+  fault = {};
   return e;
 }
 
@@ -69,9 +76,17 @@ Host_error::Host_error(Host_op op, std::string path, std::string reason)
 Host_error::Host_error(Host_op op, std::string path, int error_number)
     : Host_error(op, std::move(path), std::strerror(error_number)) {}
 
-void Inject_host_fault(Host_op op, int error_number) {
-  injected_faults[static_cast<size_t>(op)] = error_number;
+void Inject_host_fault(Host_op op, int error_number, int skip) {
+  injected_faults[static_cast<size_t>(op)] = {error_number, skip};
 }
+
+bool Host_fault_pending() {
+  for (const auto& fault : injected_faults)
+    if (fault.error_number != 0) return true;
+  return false;
+}
+
+void Clear_host_faults() { injected_faults.fill({}); }
 
 bool Is_existing_file(const std::string& path) {
   struct stat st;
@@ -124,14 +139,30 @@ std::vector<uint8_t> Read_host_file(const std::string& path) {
 }
 
 Host_writer::Host_writer(const std::string& path) : path_(path) {
-  const auto slash = path.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = Folder_of(path) + "/." + base + ".XXXXXX";
   Fail_if_injected(Host_op::Create, path);
+  // Through a symbolic link the file it points to is replaced, and the link stays.
+  std::string target = path;
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  // A device or a FIFO cannot be replaced by renaming, and must not be: it is written in place.
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    Check(fd_ >= 0, Host_op::Create, path);
+    return;
+  }
+  target_ = target;
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = Folder_of(target) + "/." + base + ".XXXXXX";
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   Check(fd_ >= 0, Host_op::Create, path);
   temp_path_ = pattern;
-  if (fchmod(fd_, Mode_for(path)) != 0) {
+  if (fchmod(fd_, Mode_for(target)) != 0) {
     const int e = errno;
     Discard();
     throw Host_error(Host_op::Create, path, e);
@@ -163,8 +194,9 @@ void Host_writer::Commit() {
   fd_ = -1;
   Fail_if_injected(Host_op::Close, path_);
   Check(result == 0, Host_op::Close, path_);
+  if (temp_path_.empty()) return;  // written in place
   Fail_if_injected(Host_op::Replace, path_);
-  Check(::rename(temp_path_.c_str(), path_.c_str()) == 0, Host_op::Replace, path_);
+  Check(::rename(temp_path_.c_str(), target_.c_str()) == 0, Host_op::Replace, path_);
   temp_path_.clear();
 }
 

@@ -21,8 +21,12 @@ class Host_error : public std::runtime_error {
   std::string reason;
 };
 
-// Test seam: the next call of op fails with error_number, as if the system had said so.
-void Inject_host_fault(Host_op op, int error_number);
+// Test seam: the call of op that follows `skip` successful ones fails with error_number,
+// as if the system had said so.
+void Inject_host_fault(Host_op op, int error_number, int skip = 0);
+// True while an injected fault has not been reached (the operation ran fewer times).
+bool Host_fault_pending();
+void Clear_host_faults();
 
 // True for an existing regular file; folders, FIFOs and devices are not files to open.
 bool Is_existing_file(const std::string& path);
@@ -50,6 +54,7 @@ std::vector<uint8_t> Read_host_file(const std::string& path);
 
 // A host file being written: a temporary file until Commit replaces the target with it.
 // Destroyed without Commit, it removes the temporary file and leaves the target as it was.
+// A target that is a device or a FIFO is written in place; a symbolic link is followed.
 class Host_writer {
  public:
   explicit Host_writer(const std::string& path);
@@ -63,8 +68,9 @@ class Host_writer {
  private:
   void Discard();
 
-  std::string path_;
-  std::string temp_path_;
+  std::string path_;       // as the user named it, for messages
+  std::string target_;     // the file that Commit replaces
+  std::string temp_path_;  // empty when writing in place
   int fd_ = -1;
 };
 

@@ -85,5 +85,31 @@ TEST(Host_file, AnInjectedFaultFailsOnceAndLeavesNoTemporaryFile) {
   EXPECT_EQ(test::Read_file(dir.Path("a")), bytes);
 }
 
+TEST(Host_file, DevicesAreWrittenInPlaceAndLinksFollowed) {
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  Write_host_file("/dev/null", bytes.data(), bytes.size());
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));  // still the device
+  if (std::filesystem::exists("/dev/full")) {
+    try {
+      Write_host_file("/dev/full", bytes.data(), bytes.size());
+      FAIL() << "no error";
+    } catch (const Host_error& e) {
+      EXPECT_EQ(e.op, Host_op::Write);
+      EXPECT_EQ(e.reason, "No space left on device");
+    }
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+
+  test::Temp_dir dir;
+  test::Write_file(dir.Path("target"), {9});
+  std::filesystem::create_symlink(dir.Path("target"), dir.Path("link"));
+  Write_host_file(dir.Path("link"), bytes.data(), bytes.size());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link")));
+  EXPECT_EQ(test::Read_file(dir.Path("target")), bytes);
+}
+
 }  // namespace
 }  // namespace kd

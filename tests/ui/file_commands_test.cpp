@@ -1,10 +1,12 @@
 // The file commands through the real handlers: add, copy out, rename, delete.
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "../kd/image_fixture.h"
 #include "kd/checksum.h"
@@ -62,6 +64,7 @@ class File_commands_test : public QObject {
     Write_bytes(dir + "/  .txt", Pattern(10));
     Write_bytes(dir + "/big.bin", Pattern(40 * 1024));
     Write_bytes(dir + "/almost.bin", Pattern(16383));
+    QCOMPARE(mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);  // opening it would wait
     const auto full = [](kd::KD_state& kd) { kd::test::Add_bytes(kd, "FILL", "", Pattern(200 * 1024)); };
     const auto no_entries = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 0); };
     const auto one_entry = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 1); };
@@ -79,6 +82,8 @@ class File_commands_test : public QObject {
         {"cancel", {}, "", {}, {}, "Отмена чтения файла!", false, false, false, ""},
         {"no such file", {}, dir + "/missing", {}, {}, "Отмена чтения файла!", false, false, false, ""},
         {"a folder", {}, dir, {}, {}, "Отмена чтения файла!", false, false, false, ""},
+        {"a FIFO", {}, dir + "/fifo", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+        {"a device", {}, "/dev/null", {}, {}, "Отмена чтения файла!", false, false, false, ""},
         {"invalid name, No", {}, dir + "/  .txt", {false}, {}, "Имя файла не корректно.", false, true, true, ""},
         {"invalid name, Yes", {}, dir + "/  .txt", {true}, {Rename_to("GOOD.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 GOOD    TXT   1K"},
         {"invalid name, Yes, cancel", {}, dir + "/  .txt", {true}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
@@ -165,6 +170,61 @@ class File_commands_test : public QObject {
       QCOMPARE(kd::KS_kd(e.form.State()), 0);
       QVERIFY(e.Find<QPushButton>("ADD_to_EDD")->isEnabled());
     }
+  }
+
+  void Host_faults_in_every_command() {
+    struct Command {
+      const char* action;
+      bool uses_open_dialog;
+      bool changes_directory;  // Add removes what it wrote, so only the directory stays
+    };
+    const Command commands[] = {
+        {"FileOpen1", true, false}, {"FileSave1", false, false},
+        {"FileAddItem", true, true}, {"FileCopyItem", false, false}};
+    const kd::Host_op ops[] = {kd::Host_op::Open,  kd::Host_op::Size,  kd::Host_op::Read,   kd::Host_op::Create,
+                               kd::Host_op::Write, kd::Host_op::Close, kd::Host_op::Replace};
+    int faults = 0;
+    for (const auto& c : commands) {
+      for (kd::Host_op op : ops) {
+        for (int skip = 0; skip < 3; ++skip) {
+          Editor e;
+          e.Load(Image());
+          const QString dir = Temp_folder();
+          const QString host = dir + "/host.edd";
+          Write_bytes(host, c.changes_directory ? Pattern(20000) : Image());
+          const auto host_bytes = Read_bytes(host);
+          const auto image = Bytes(e.form.State());
+          const auto directory = Directory(e.form.State());
+          QStringList cells;
+          for (int l = 0; l < 64; ++l) cells << e.Cell(l / 16, l % 16);
+          const QString caption = e.form.windowTitle();
+          (c.uses_open_dialog ? e.query.open_files : e.query.save_files) = {host};
+          kd::Inject_host_fault(op, EIO, skip);
+          e.Action(c.action)->trigger();
+          if (kd::Host_fault_pending()) {
+            kd::Clear_host_faults();
+            break;
+          }
+          ++faults;
+          QCOMPARE(e.query.errors.size(), 1);
+          QVERIFY(e.query.errors[0].contains(host));
+          QVERIFY(e.query.errors[0].contains("Input/output error"));
+          QCOMPARE(Directory(e.form.State()), directory);
+          if (!c.changes_directory) QCOMPARE(Bytes(e.form.State()), image);
+          QCOMPARE(kd::KS_kd(e.form.State()), 0);
+          QStringList cells_after;
+          for (int l = 0; l < 64; ++l) cells_after << e.Cell(l / 16, l % 16);
+          QCOMPARE(cells_after, cells);
+          QCOMPARE(e.form.windowTitle(), caption);
+          QCOMPARE(e.form.State().KD_changed, c.changes_directory && op != kd::Host_op::Open && op != kd::Host_op::Size ? 1 : 0);
+          QCOMPARE(Read_bytes(host), host_bytes);
+          QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+          QVERIFY(e.Action(c.action)->isEnabled());
+        }
+      }
+    }
+    qInfo() << "editor:" << faults << "injected faults";
+    QVERIFY(faults >= 14);
   }
 
   void Copy_out_outcomes() {

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "../kd/image_fixture.h"
 #include "kd/checksum.h"
@@ -102,10 +103,13 @@ class Main_window_test : public QObject {
     Write_bytes(dir + "/short.edd", std::vector<uint8_t>(262143));
     Write_bytes(dir + "/long.edd", std::vector<uint8_t>(262145));
     Write_bytes(dir + "/empty.edd", {});
+    QCOMPARE(mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
     const struct { QString path; QString status; } refusals[] = {
         {"", "Файл НЕ Открыт! - отмена."},
         {dir + "/missing.edd", "Файл НЕ Открыт! - отмена."},
         {dir, "Файл НЕ Открыт! - отмена."},  // a folder is no file
+        {dir + "/fifo", "Файл НЕ Открыт! - отмена."},
+        {"/dev/zero", "Файл НЕ Открыт! - отмена."},
         {dir + "/short.edd", "Размер файла НЕ 256К!"},
         {dir + "/long.edd", "Размер файла НЕ 256К!"},
         {dir + "/empty.edd", "Размер файла НЕ 256К!"},

@@ -1,0 +1,98 @@
+// Every host file operation of every kdtool command made to fail in turn, in process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "../kd/image_fixture.h"
+#include "cli/kdtool.h"
+#include "kd/checksum.h"
+#include "kd/host_file.h"
+
+namespace {
+
+using kd::test::Pattern;
+using kd::test::Read_file;
+
+// The folder's files and their bytes.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const kd::test::Temp_dir& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+    files[entry.path().filename().string()] = Read_file(entry.path().string());
+  return files;
+}
+
+struct Run_result {
+  int status;
+  std::string err;
+};
+
+Run_result Run_kdtool(std::vector<std::string> args) {
+  args.insert(args.begin(), "kdtool");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = kdtool::Main(static_cast<int>(argv.size()), argv.data(), out, err);
+  std::string text(4096, '\0');
+  std::rewind(err);
+  text.resize(std::fread(text.data(), 1, text.size(), err));
+  std::fclose(out);
+  std::fclose(err);
+  return {status, text};
+}
+
+TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
+  kd::test::Temp_dir dir;
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "F", "BIN", Pattern(20000));
+  kd::test::Write_file(dir.Path("a.edd"), {kd->KD_image.begin(), kd->KD_image.end()});
+  kd->KD_image[kd::Checksum_table] ^= 1;
+  kd::test::Write_file(dir.Path("damaged.edd"), {kd->KD_image.begin(), kd->KD_image.end()});
+  kd::test::Write_file(dir.Path("old.edd"), {1, 2, 3});
+  kd::test::Write_file(dir.Path("dest.bin"), {4, 5, 6});
+  kd::test::Write_file(dir.Path("host.bin"), Pattern(30000, 2));
+  const auto before = Snapshot(dir);
+  const std::string a = dir.Path("a.edd");
+  const std::vector<std::vector<std::string>> commands = {
+      {"new", dir.Path("old.edd"), "--force"},
+      {"ls", a},
+      {"ls", a, "--json"},
+      {"add", a, dir.Path("host.bin")},
+      {"add", a, dir.Path("host.bin"), "--as", "X.Y"},
+      {"add", a, dir.Path("host.bin"), dir.Path("dest.bin")},
+      {"get", a, "F.BIN", dir.Path("dest.bin")},
+      {"rm", a, "F.BIN"},
+      {"ren", a, "F.BIN", "G.BIN"},
+      {"check", dir.Path("damaged.edd"), "--repair"},
+  };
+  const kd::Host_op ops[] = {kd::Host_op::Open,  kd::Host_op::Size,  kd::Host_op::Read,   kd::Host_op::Create,
+                             kd::Host_op::Write, kd::Host_op::Close, kd::Host_op::Replace};
+  int faults = 0;
+  for (const auto& command : commands) {
+    for (kd::Host_op op : ops) {
+      for (int skip = 0; skip < 4; ++skip) {
+        SCOPED_TRACE(command[0] + " op " + std::to_string(static_cast<int>(op)) + " skip " + std::to_string(skip));
+        kd::Inject_host_fault(op, EIO, skip);
+        const Run_result r = Run_kdtool(command);
+        const auto after = Snapshot(dir);
+        for (const auto& [name, bytes] : before) kd::test::Write_file(dir.Path(name), bytes);
+        if (kd::Host_fault_pending()) {  // the command calls op fewer times: it succeeds
+          kd::Clear_host_faults();
+          ASSERT_EQ(r.status, 0) << r.err;
+          ASSERT_EQ(after.size(), before.size());
+          break;
+        }
+        ++faults;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(dir.Root().string()), std::string::npos) << r.err;
+        EXPECT_EQ(after, before);
+      }
+    }
+  }
+  std::printf("kdtool: %d injected faults\n", faults);
+  EXPECT_GT(faults, 60);
+}
+
+}  // namespace

@@ -59,8 +59,8 @@ std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
 
 
 Add_outcome Add_bytes(KD_state& kd, const std::string& name, const std::string& ext,
-                      const std::vector<uint8_t>& bytes) {
-  kd.Cur_entry() = Key(0, name, ext);
+                      const std::vector<uint8_t>& bytes, uint8_t user) {
+  kd.Cur_entry() = Key(user, name, ext);
   kd.Cur_blocks.fill(0);
   Add_outcome outcome = Check_space(kd, static_cast<int64_t>(bytes.size()));
   if (outcome == Add_outcome::Ok) {

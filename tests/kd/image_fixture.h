@@ -33,10 +33,10 @@ void Fill_record(KD_state& kd, int block, int record, uint8_t value);
 // n bytes of a repeatable pattern, so that a misplaced record shows.
 std::vector<uint8_t> Pattern(size_t n, unsigned seed = 1);
 
-// Adds bytes under user 0 and the given name as the add command does after its name
-// step: space checks, copy, closing refresh.
+// Adds bytes under the given name as the add command does after its name step: space
+// checks, copy, closing refresh.
 Add_outcome Add_bytes(KD_state& kd, const std::string& name, const std::string& ext,
-                      const std::vector<uint8_t>& bytes);
+                      const std::vector<uint8_t>& bytes, uint8_t user = 0);
 
 // The file's records as copy-out hands them over, or nullopt when copy-out fails.
 std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot);

@@ -24,12 +24,6 @@ std::string Json_string(const std::string& text) {
   return out + "\"";
 }
 
-std::string Trimmed_utf8(const kd::Slot& slot, int first, int count) {
-  std::string text(slot.begin() + first, slot.begin() + first + count);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return From_cp1251(text);
-}
-
 void Print_json(kd::KD_state& kd, std::FILE* out) {
   std::string files;
   for (int l = 0; l < kd::Dir_entries && !kd::Slot_is_empty(kd, l); ++l) {
@@ -37,8 +31,8 @@ void Print_json(kd::KD_state& kd, std::FILE* out) {
     const uint32_t records = kd::File_records(kd, l);
     if (!files.empty()) files += ",";
     files += "{\"slot\":" + std::to_string(l) + ",\"user\":" + std::to_string(slot[0]) +
-             ",\"name\":" + Json_string(Trimmed_utf8(slot, kd::Name_byte, 8)) +
-             ",\"ext\":" + Json_string(Trimmed_utf8(slot, kd::Ext_byte, 3)) +
+             ",\"name\":" + Json_string(Field_text(slot, kd::Name_byte, 8)) +
+             ",\"ext\":" + Json_string(Field_text(slot, kd::Ext_byte, 3)) +
              ",\"records\":" + std::to_string(records) +
              ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
   }

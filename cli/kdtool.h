@@ -48,6 +48,9 @@ std::string Name_text(const kd::Slot& key);
 
 std::string From_cp1251(const std::string& bytes);
 
+// A name or extension field of a slot in UTF-8, without its trailing blanks.
+std::string Field_text(const kd::Slot& slot, int first, int count);
+
 }  // namespace kdtool
 
 namespace kdtool {

@@ -30,12 +30,6 @@ std::optional<std::string> Convert(const char* from, const char* to, const std::
   return out;
 }
 
-std::string Trimmed(const kd::Slot& key, int first, int count) {
-  std::string text(key.begin() + first, key.begin() + first + count);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 }  // namespace
 
 bool Args::Has(const std::string& flag) const {
@@ -47,6 +41,12 @@ std::string From_cp1251(const std::string& bytes) {
   for (char c : bytes)  // byte by byte, so that the one undefined code shows as U+FFFD
     out += Convert("CP1251", "UTF-8", std::string(1, c)).value_or("\xEF\xBF\xBD");
   return out;
+}
+
+std::string Field_text(const kd::Slot& slot, int first, int count) {
+  std::string text(slot.begin() + first, slot.begin() + first + count);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return From_cp1251(text);
 }
 
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
@@ -109,9 +109,8 @@ int Find_listed(const kd::KD_state& kd, const kd::Slot& key, const std::string& 
 std::string Name_text(const kd::Slot& key) {
   char user[4];
   std::snprintf(user, sizeof user, "%X", key[kd::User_byte]);
-  const std::string ext = Trimmed(key, kd::Ext_byte, 3);
-  return std::string(user) + ":" + From_cp1251(Trimmed(key, kd::Name_byte, 8)) +
-         (ext.empty() ? "" : "." + From_cp1251(ext));
+  const std::string ext = Field_text(key, kd::Ext_byte, 3);
+  return std::string(user) + ":" + Field_text(key, kd::Name_byte, 8) + (ext.empty() ? "" : "." + ext);
 }
 
 }  // namespace kdtool

@@ -329,6 +329,11 @@ void TSDIAppForm::Timer1Timer() {
 
 void TSDIAppForm::Status(const QString& text) { status_panels_[1]->setText(text); }
 
+void TSDIAppForm::Report(const QString& text, int flag) {
+  Status(text);
+  Start_Timer(flag);
+}
+
 void TSDIAppForm::Show_directory() {
   for (int l = 0; l < kd::Dir_entries; ++l) Tab_fn->item(l % 16, l / 16)->setText(From_cp1251(kd_->Tab_fn[l]));
   Edit1->setText(QString::number(kd_->Free_K));
@@ -393,8 +398,7 @@ void TSDIAppForm::FileNew1Execute() {
   if (!Discard_confirmed()) return;
   kd::Clear_KD(*kd_);
   Show_directory();
-  Status("Образ Квазидиска очищен.");
-  Start_Timer(0);
+  Report("Образ Квазидиска очищен.", 0);
   kd_->KD_changed = 0;
   setWindowTitle(Plain_caption);
 }
@@ -403,8 +407,7 @@ void TSDIAppForm::FileOpen1Execute() {
   if (!Discard_confirmed()) return;
   const QString path = query_->Choose_open_file(open_file_name_);
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
-    Status("Файл НЕ Открыт! - отмена.");
-    Start_Timer(1);
+    Report("Файл НЕ Открыт! - отмена.", 1);
     return;
   }
   open_file_name_ = path;
@@ -439,8 +442,7 @@ void TSDIAppForm::FileOpen1Execute() {
 void TSDIAppForm::FileSave1Execute() {
   const QString path = query_->Choose_save_file(save_file_name_);
   if (path.isEmpty()) {
-    Status("Файл НЕ Записан! - Отмена записи.");
-    Start_Timer(1);
+    Report("Файл НЕ Записан! - Отмена записи.", 1);
     return;
   }
   save_file_name_ = path;
@@ -457,8 +459,7 @@ void TSDIAppForm::FileSave1Execute() {
   kd_->KD_changed = 0;
   const QString short_name = After_last_slash(path, false);
   setWindowTitle(Caption_with(short_name));
-  Status("Файл " + short_name + " Записан.");
-  Start_Timer(0);
+  Report("Файл " + short_name + " Записан.", 0);
 }
 
 void TSDIAppForm::FileExit1Execute() {
@@ -471,8 +472,7 @@ void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(*about_box_); }
 
 void TSDIAppForm::TEST_KSClick() {
   const int32_t repaired = kd::KS_kd(*kd_);
-  Status(repaired == 0 ? QString("Ошибок КС нет.") : "Исправлено ошибок КС: " + QString::number(repaired));
-  Start_Timer(repaired);
+  Report(repaired == 0 ? QString("Ошибок КС нет.") : "Исправлено ошибок КС: " + QString::number(repaired), repaired);
 }
 
 int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(*form1_); }
@@ -481,8 +481,7 @@ int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(*form1_); }
 bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
   if (dialog_first && Run_rename_dialog() != 1) return false;
   while (kd::Poisk_fn(*kd_, kd::Cur_slot) != 0) {
-    Status("Файл с таким именем уже есть.");
-    Start_Timer(1);
+    Report("Файл с таким именем уже есть.", 1);
     if (Run_rename_dialog() != 1) return false;
   }
   return true;
@@ -491,8 +490,7 @@ bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
 void TSDIAppForm::ADD_to_EDDClick() {
   const QString path = query_->Choose_open_file(open_file_name_);
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
-    Status("Отмена чтения файла!");
-    Start_Timer(1);
+    Report("Отмена чтения файла!", 1);
     return;
   }
   open_file_name_ = path;
@@ -527,15 +525,13 @@ void TSDIAppForm::ADD_to_EDDClick() {
 void TSDIAppForm::LOAD_of_EDDClick() {
   const int slot = Selected_slot();
   if (kd::Slot_is_empty(*kd_, slot)) {
-    Status("Файл НЕ Записан! - Отмена записи.");
-    Start_Timer(1);
+    Report("Файл НЕ Записан! - Отмена записи.", 1);
     return;
   }
   save_file_name_ = From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
   const int32_t total = kd::Count_records(*kd_, slot);
   if (total < 1) {
-    Status("Ошибка чтения файла с образа КД.");
-    Start_Timer(1);
+    Report("Ошибка чтения файла с образа КД.", 1);
     return;
   }
   ProgressBar1->setValue(0);
@@ -550,41 +546,35 @@ void TSDIAppForm::LOAD_of_EDDClick() {
   Command_lock lock(*this);
   const int flag = kd::Copy_out_file(*kd_, total, Local(path),
                                      [this](int64_t i) { Process_events_at(static_cast<int>(i)); });
-  Status("Файл " + After_last_slash(path, true) + " Записан.");
-  if (flag != 0) Status("Ошибка чтения файла с образа КД.");
-  Start_Timer(flag);
+  Report(flag == 0 ? "Файл " + After_last_slash(path, true) + " Записан." : "Ошибка чтения файла с образа КД.",
+         flag);
 }
 
 void TSDIAppForm::File_renClick() {
   const int slot = Selected_slot();
   if (kd::Slot_is_empty(*kd_, slot)) {
-    Status("Файл не выбран.");
-    Start_Timer(1);
+    Report("Файл не выбран.", 1);
     return;
   }
   std::copy_n(kd_->File_tab[slot].begin(), kd::File_key_size, kd_->Cur_entry().begin());
   const int result = Run_rename_dialog();
   if (result == 2) {
-    Status("Отмена переименования файла.");
-    Start_Timer(1);
+    Report("Отмена переименования файла.", 1);
     return;
   }
   if (result != 1) return;
   if (!kd::Rename_file(*kd_, slot)) {
-    Status("Файл с таким именем уже есть.");
-    Start_Timer(1);
+    Report("Файл с таким именем уже есть.", 1);
     return;
   }
   Show_directory();
-  Status("Переименование файла.");
-  Start_Timer(0);
+  Report("Переименование файла.", 0);
 }
 
 void TSDIAppForm::DEL_on_EDDClick() {
   const int slot = Selected_slot();
   if (kd::Slot_is_empty(*kd_, slot)) {
-    Status("Файл не выбран.");
-    Start_Timer(1);
+    Report("Файл не выбран.", 1);
     return;
   }
   const kd::Slot& file = kd_->File_tab[slot];
@@ -592,6 +582,5 @@ void TSDIAppForm::DEL_on_EDDClick() {
   if (!query_->Ask_yes_no(name, "Удалить файл?")) return;
   kd::Delete_file(*kd_, slot);
   Show_directory();
-  Status("Удален файл: " + name);
-  Start_Timer(0);
+  Report("Удален файл: " + name, 0);
 }

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "kd/add_file.h"
 #include "kd/kd_state.h"
 #include "ui/User_query.h"
 
@@ -77,6 +76,8 @@ class TSDIAppForm : public QMainWindow {
   bool Discard_confirmed();
   void Show_directory();
   void Status(const QString& text);
+  // The status report that ends a command: its text, then the green or red second.
+  void Report(const QString& text, int flag);
   int Selected_slot() const;
   int Run_rename_dialog();
   bool Resolve_name_clash(bool dialog_first);

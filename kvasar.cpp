@@ -21,9 +21,10 @@ bool Display_available() {
 
 int main(int argc, char** argv) {
   if (!Display_available()) {
-    std::fprintf(stderr,
-                 "kvasar: no display (DISPLAY is not set); to run without one: xvfb-run -a build/kvasar "
-                 "(Debian package xvfb)\n");
+    std::fprintf(
+        stderr,
+        "kvasar: no display (DISPLAY is not set); to run without one: xvfb-run -a build/kvasar "
+        "(Debian package xvfb)\n");
     return 1;
   }
   QApplication app(argc, argv);

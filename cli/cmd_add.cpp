@@ -12,9 +12,12 @@ namespace {
 
 const char* Failure_text(kd::Add_outcome outcome) {
   switch (outcome) {
-    case kd::Add_outcome::No_space: return "no free space";
-    case kd::Add_outcome::No_dir_space: return "no free directory entries";
-    default: return "write failed";
+    case kd::Add_outcome::No_space:
+      return "no free space";
+    case kd::Add_outcome::No_dir_space:
+      return "no free directory entries";
+    default:
+      return "write failed";
   }
 }
 

@@ -13,13 +13,16 @@ int Cmd_get(const Args& args) {
   const int slot = Find_listed(*kd, Parse_name(name, false), name);
   const int32_t total = kd::Count_records(*kd, slot);
   std::vector<uint8_t> bytes;
-  const auto sink = [&](const uint8_t* record) { bytes.insert(bytes.end(), record, record + kd::Record_size); };
+  const auto sink = [&](const uint8_t* record) {
+    bytes.insert(bytes.end(), record, record + kd::Record_size);
+  };
   if (total < 1 || kd::Copy_records(*kd, total, sink, [](int64_t) {}) != 0)
     throw Failure("read error: " + name);
 
   const std::string default_name = From_cp1251(kd::Default_host_name(kd->File_tab[slot]));
   std::string dest = args.operands.size() > 2 ? args.operands[2] : default_name;
-  if (std::filesystem::is_directory(dest)) dest = (std::filesystem::path(dest) / default_name).string();
+  if (std::filesystem::is_directory(dest))
+    dest = (std::filesystem::path(dest) / default_name).string();
   kd::Write_host_file(dest, bytes.data(), bytes.size());
   return 0;
 }

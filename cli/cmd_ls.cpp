@@ -36,8 +36,8 @@ void Print_json(kd::KD_state& kd, std::FILE* out) {
              ",\"records\":" + std::to_string(records) +
              ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
   }
-  std::fprintf(out, "{\"files\":[%s],\"free_k\":%d,\"used_k\":%d,\"free_entries\":%d}\n", files.c_str(),
-              kd.Free_K, kd.Total_K - kd.Free_K, kd.Free_dir);
+  std::fprintf(out, "{\"files\":[%s],\"free_k\":%d,\"used_k\":%d,\"free_entries\":%d}\n",
+               files.c_str(), kd.Free_K, kd.Total_K - kd.Free_K, kd.Free_dir);
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ int Cmd_ls(const Args& args) {
   }
   for (const auto& cell : kd->Tab_fn)
     if (!cell.empty()) std::fprintf(args.out, "%s\n", From_cp1251(cell).c_str());
-  std::fprintf(args.out, "free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K, kd->Free_dir);
+  std::fprintf(args.out, "free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K,
+               kd->Free_dir);
   return 0;
 }
 

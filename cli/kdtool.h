@@ -24,9 +24,9 @@ struct Usage_error : std::runtime_error {
 // The command's arguments after its name, with its flags taken out.
 struct Args {
   std::vector<std::string> operands;
-  std::vector<std::string> flags;   // "--force", "--json", ...
-  std::string as_name;              // the value of --as
-  std::FILE* out = stdout;          // where listings and reports go
+  std::vector<std::string> flags;  // "--force", "--json", ...
+  std::string as_name;             // the value of --as
+  std::FILE* out = stdout;         // where listings and reports go
   bool Has(const std::string& flag) const;
 };
 

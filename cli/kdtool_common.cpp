@@ -76,8 +76,9 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
   if (const size_t colon = text.find(':'); colon != std::string::npos) {
     const std::string user = text.substr(0, colon);
     text.erase(0, colon + 1);
-    const bool decimal = !user.empty() && user.size() <= 2 &&
-                         std::all_of(user.begin(), user.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool decimal =
+        !user.empty() && user.size() <= 2 &&
+        std::all_of(user.begin(), user.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (decimal && std::stoi(user) <= 15) {
       key[kd::User_byte] = static_cast<uint8_t>(std::stoi(user));
     } else if (user.size() == 1 && std::isxdigit(static_cast<unsigned char>(user[0]))) {
@@ -110,7 +111,8 @@ std::string Name_text(const kd::Slot& key) {
   char user[4];
   std::snprintf(user, sizeof user, "%X", key[kd::User_byte]);
   const std::string ext = Field_text(key, kd::Ext_byte, 3);
-  return std::string(user) + ":" + Field_text(key, kd::Name_byte, 8) + (ext.empty() ? "" : "." + ext);
+  return std::string(user) + ":" + Field_text(key, kd::Name_byte, 8) +
+         (ext.empty() ? "" : "." + ext);
 }
 
 }  // namespace kdtool

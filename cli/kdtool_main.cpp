@@ -1,7 +1,7 @@
 // kdtool's command table, argument parsing and error reporting.
-#include <cstdio>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,12 @@ struct Command {
 const Command commands[] = {
     {"new", Cmd_new, 1, 1, {"--force"}, "new IMAGE [--force]"},
     {"ls", Cmd_ls, 1, 1, {"--json"}, "ls IMAGE [--json]"},
-    {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace"}, "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace]"},
+    {"add",
+     Cmd_add,
+     2,
+     SIZE_MAX,
+     {"--as", "--replace"},
+     "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace]"},
     {"get", Cmd_get, 2, 3, {}, "get IMAGE [U:]NAME[.EXT] [DEST]"},
     {"rm", Cmd_rm, 2, SIZE_MAX, {}, "rm IMAGE [U:]NAME[.EXT]..."},
     {"ren", Cmd_ren, 3, 3, {}, "ren IMAGE [U:]OLD[.EXT] [U:]NEW[.EXT]"},

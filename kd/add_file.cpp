@@ -19,10 +19,14 @@ void Write_extent(KD_state& kd, int32_t at) {
 
 const char* Add_outcome_text(Add_outcome outcome) {
   switch (outcome) {
-    case Add_outcome::Ok: return "Файл добавлен в образ КД.";
-    case Add_outcome::No_space: return "Нет свободного места!";
-    case Add_outcome::No_dir_space: return "Нет свободного места в каталоге!";
-    case Add_outcome::Write_failed: return "Ошибка записи файла в образ КД.";
+    case Add_outcome::Ok:
+      return "Файл добавлен в образ КД.";
+    case Add_outcome::No_space:
+      return "Нет свободного места!";
+    case Add_outcome::No_dir_space:
+      return "Нет свободного места в каталоге!";
+    case Add_outcome::Write_failed:
+      return "Ошибка записи файла в образ КД.";
   }
   return "";
 }
@@ -84,7 +88,8 @@ int Zap_dir(KD_state& kd) {
   return result;
 }
 
-int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size, const Progress& progress) {
+int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size,
+                   const Progress& progress) {
   int flag = 0;
   try {
     int64_t done = 0;

@@ -14,13 +14,20 @@ namespace {
 
 const char* Op_text(Host_op op) {
   switch (op) {
-    case Host_op::Open: return "cannot open";
-    case Host_op::Size: return "cannot get the size of";
-    case Host_op::Read: return "cannot read";
-    case Host_op::Create: return "cannot create";
-    case Host_op::Write: return "cannot write";
-    case Host_op::Close: return "cannot close";
-    case Host_op::Replace: return "cannot replace";
+    case Host_op::Open:
+      return "cannot open";
+    case Host_op::Size:
+      return "cannot get the size of";
+    case Host_op::Read:
+      return "cannot read";
+    case Host_op::Create:
+      return "cannot create";
+    case Host_op::Write:
+      return "cannot write";
+    case Host_op::Close:
+      return "cannot close";
+    case Host_op::Replace:
+      return "cannot replace";
   }
   return "cannot use";
 }

@@ -8,10 +8,10 @@
 
 namespace kd {
 
-constexpr int Image_size = 0x40000;      // 262,144 bytes, the whole .EDD file
-constexpr int Record_size = 128;         // a record (sector)
-constexpr int Records_per_block = 8;     // a block is 1 K
-constexpr int Blocks_per_extent = 16;    // an extent covers 128 records
+constexpr int Image_size = 0x40000;    // 262,144 bytes, the whole .EDD file
+constexpr int Record_size = 128;       // a record (sector)
+constexpr int Records_per_block = 8;   // a block is 1 K
+constexpr int Blocks_per_extent = 16;  // an extent covers 128 records
 constexpr int Records_per_extent = 128;
 constexpr int Dir_entries = 64;
 constexpr int Entry_size = 32;
@@ -23,8 +23,8 @@ constexpr uint8_t Free_mark = 0xE5;
 
 // Byte positions inside a directory entry.
 constexpr int User_byte = 0;
-constexpr int Name_byte = 1;   // 8 bytes
-constexpr int Ext_byte = 9;    // 3 bytes
+constexpr int Name_byte = 1;  // 8 bytes
+constexpr int Ext_byte = 9;   // 3 bytes
 constexpr int EX_byte = 12;
 constexpr int RC_byte = 15;
 constexpr int Blocks_byte = 16;  // 16 block numbers

@@ -126,6 +126,7 @@ void TSDIAppForm::Build_actions() {
     const char* hint;
     void (TSDIAppForm::*handler)();
   };
+  // clang-format off
   const Spec specs[] = {
       {"FileNew1", "&New", 0, QKeySequence("Ctrl+N"), "New|Очистить образ КД", &TSDIAppForm::FileNew1Execute},
       {"FileOpen1", "&Open", 1, QKeySequence("Ctrl+O"), "Open|Загрузить файл EDD в образ КД", &TSDIAppForm::FileOpen1Execute},
@@ -146,6 +147,7 @@ void TSDIAppForm::Build_actions() {
       {"EDD_save", "Сохранить образ КД в EDD файл", 2, {}, nullptr, &TSDIAppForm::FileSave1Execute},
       {"EDD_KS", "Проверить Контр.Суммы образа КД", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
   };
+  // clang-format on
   for (const auto& s : specs) {
     QAction* action = Make_action(s.name, s.text, s.picture, s.handler);
     action->setShortcut(s.shortcut);
@@ -163,7 +165,8 @@ void TSDIAppForm::Build_menus() {
   file1->addAction(action("FileExit1"));
   QMenu* file2 = menuBar()->addMenu("Файл");
   file2->setObjectName("File2");
-  file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"), action("FileDelItem")});
+  file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"),
+                     action("FileDelItem")});
   QMenu* utils1 = menuBar()->addMenu("Инструмент");
   utils1->setObjectName("Utils1");
   utils1->addAction(action("CalcKSItem"));
@@ -174,7 +177,8 @@ void TSDIAppForm::Build_menus() {
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
-  PopupMenu1->addActions({action("File_add"), action("File_ren"), action("File_Load"), action("File_del")});
+  PopupMenu1->addActions(
+      {action("File_add"), action("File_ren"), action("File_Load"), action("File_del")});
   PopupMenu1->addSeparator()->setObjectName("R1");
   PopupMenu1->addActions({action("EDD_Clear"), action("EDD_load"), action("EDD_save")});
   PopupMenu1->addSeparator()->setObjectName("R2");
@@ -220,7 +224,8 @@ void TSDIAppForm::Build_tool_bar(QWidget* client) {
 }
 
 QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const QString& text,
-                                      const QString& hint, QRect place, void (TSDIAppForm::*handler)()) {
+                                      const QString& hint, QRect place,
+                                      void (TSDIAppForm::*handler)()) {
   auto* button = new QPushButton(text, client);
   button->setObjectName(name);
   button->setGeometry(place);
@@ -251,11 +256,13 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   Tab_fn->setCurrentCell(0, 0);
   Tab_fn->viewport()->installEventFilter(this);
 
+  // clang-format off
   auto* add = Make_button(client, "ADD_to_EDD", "Добавить", "Добавить файл в образ КД", {664, 40, 113, 25}, &TSDIAppForm::ADD_to_EDDClick);
   auto* ren = Make_button(client, "REN_File", "Переименовать", "Переименовать файл", {664, 80, 113, 25}, &TSDIAppForm::File_renClick);
   auto* load = Make_button(client, "LOAD_of_EDD", "Копировать", "Копировать файл с образа КД на диск", {664, 120, 113, 25}, &TSDIAppForm::LOAD_of_EDDClick);
   auto* del = Make_button(client, "DEL_on_EDD", "Удалить", "Удалить файл из образа КД", {664, 160, 113, 25}, &TSDIAppForm::DEL_on_EDDClick);
   auto* test = Make_button(client, "TEST_KS", "Проверить КС", "Проверить контрольные суммы образа КД", {664, 232, 113, 25}, &TSDIAppForm::TEST_KSClick);
+  // clang-format on
 
   auto* label5 = new QLabel("На поле директория образа КД нажать правую кнопку мыши.", client);
   label5->setObjectName("Label5");
@@ -335,7 +342,8 @@ void TSDIAppForm::Report(const QString& text, int flag) {
 }
 
 void TSDIAppForm::Show_directory() {
-  for (int l = 0; l < kd::Dir_entries; ++l) Tab_fn->item(l % 16, l / 16)->setText(From_cp1251(kd_->Tab_fn[l]));
+  for (int l = 0; l < kd::Dir_entries; ++l)
+    Tab_fn->item(l % 16, l / 16)->setText(From_cp1251(kd_->Tab_fn[l]));
   Edit1->setText(QString::number(kd_->Free_K));
   Edit2->setText(QString::number(kd_->Total_K - kd_->Free_K));
 }
@@ -382,7 +390,8 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!exit_confirmed_ && kd_->KD_changed && !query_->Ask_yes_no("Продолжить?", "Образ был изменен.")) {
+  if (!exit_confirmed_ && kd_->KD_changed &&
+      !query_->Ask_yes_no("Продолжить?", "Образ был изменен.")) {
     event->ignore();
     return;
   }
@@ -390,7 +399,8 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TSDIAppForm::Discard_confirmed() {
-  if (kd_->KD_changed && query_->Ask_yes_no("Продолжить?", "Образ был изменен.")) kd_->KD_changed = 0;
+  if (kd_->KD_changed && query_->Ask_yes_no("Продолжить?", "Образ был изменен."))
+    kd_->KD_changed = 0;
   return kd_->KD_changed == 0;
 }
 
@@ -472,7 +482,9 @@ void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(*about_box_); }
 
 void TSDIAppForm::TEST_KSClick() {
   const int32_t repaired = kd::KS_kd(*kd_);
-  Report(repaired == 0 ? QString("Ошибок КС нет.") : "Исправлено ошибок КС: " + QString::number(repaired), repaired);
+  Report(repaired == 0 ? QString("Ошибок КС нет.")
+                       : "Исправлено ошибок КС: " + QString::number(repaired),
+         repaired);
 }
 
 int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(*form1_); }
@@ -511,8 +523,9 @@ void TSDIAppForm::ADD_to_EDDClick() {
       ProgressBar1->setMaximum(static_cast<int>(size));
       ProgressBar1->setValue(0);
     };
-    const auto outcome = kd::Add_host_file(*kd_, Local(path), copy_starting,
-                                           [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
+    const auto outcome = kd::Add_host_file(*kd_, Local(path), copy_starting, [this](int64_t done) {
+      Process_events_at(static_cast<int>(done));
+    });
     Status(kd::Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
@@ -546,7 +559,8 @@ void TSDIAppForm::LOAD_of_EDDClick() {
   Command_lock lock(*this);
   const int flag = kd::Copy_out_file(*kd_, total, Local(path),
                                      [this](int64_t i) { Process_events_at(static_cast<int>(i)); });
-  Report(flag == 0 ? "Файл " + After_last_slash(path, true) + " Записан." : "Ошибка чтения файла с образа КД.",
+  Report(flag == 0 ? "Файл " + After_last_slash(path, true) + " Записан."
+                   : "Ошибка чтения файла с образа КД.",
          flag);
 }
 
@@ -578,7 +592,8 @@ void TSDIAppForm::DEL_on_EDDClick() {
     return;
   }
   const kd::Slot& file = kd_->File_tab[slot];
-  const QString name = From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
+  const QString name =
+      From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
   if (!query_->Ask_yes_no(name, "Удалить файл?")) return;
   kd::Delete_file(*kd_, slot);
   Show_directory();

@@ -62,9 +62,10 @@ class TSDIAppForm : public QMainWindow {
   void Build_menus();
   void Build_tool_bar(QWidget* client);
   void Build_controls(QWidget* client);
-  QAction* Make_action(const char* name, const QString& text, int picture, void (TSDIAppForm::*handler)());
-  QPushButton* Make_button(QWidget* client, const char* name, const QString& text, const QString& hint,
-                           QRect place, void (TSDIAppForm::*handler)());
+  QAction* Make_action(const char* name, const QString& text, int picture,
+                       void (TSDIAppForm::*handler)());
+  QPushButton* Make_button(QWidget* client, const char* name, const QString& text,
+                           const QString& hint, QRect place, void (TSDIAppForm::*handler)());
 
   // Runs a handler as one command: host errors end it with the error box.
   void Run_command(void (TSDIAppForm::*handler)());

@@ -12,7 +12,8 @@ const char* const All_files = "All Files (*)";
 QString Run_file_dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& file_name) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
   dialog.setNameFilter(All_files);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!file_name.isEmpty()) dialog.selectFile(file_name);

@@ -33,7 +33,8 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
     e->setReadOnly(read_only);
     return e;
   };
-  auto button = [this](const char* name, const QString& text, const QString& hint, QRect place, int result) {
+  auto button = [this](const char* name, const QString& text, const QString& hint, QRect place,
+                       int result) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
     b->setGeometry(place);

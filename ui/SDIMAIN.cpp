@@ -118,7 +118,7 @@ QAction* TSDIAppForm::Make_action(const char* name, const QString& text, int pic
 }
 
 void TSDIAppForm::Build_actions() {
-  struct Spec {
+  struct Entry_point {
     const char* name;
     const char* text;
     int picture;
@@ -127,7 +127,7 @@ void TSDIAppForm::Build_actions() {
     void (TSDIAppForm::*handler)();
   };
   // clang-format off
-  const Spec specs[] = {
+  const Entry_point entry_points[] = {
       {"FileNew1", "&New", 0, QKeySequence("Ctrl+N"), "New|Очистить образ КД", &TSDIAppForm::FileNew1Execute},
       {"FileOpen1", "&Open", 1, QKeySequence("Ctrl+O"), "Open|Загрузить файл EDD в образ КД", &TSDIAppForm::FileOpen1Execute},
       {"FileSave1", "&Save", 2, QKeySequence("Ctrl+S"), "Save|Записать образ КД в EDD файл", &TSDIAppForm::FileSave1Execute},
@@ -148,7 +148,7 @@ void TSDIAppForm::Build_actions() {
       {"EDD_KS", "Проверить Контр.Суммы образа КД", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
   };
   // clang-format on
-  for (const auto& s : specs) {
+  for (const auto& s : entry_points) {
     QAction* action = Make_action(s.name, s.text, s.picture, s.handler);
     action->setShortcut(s.shortcut);
     if (s.hint) Set_hint(action, s.hint);

@@ -520,7 +520,8 @@ void TSDIAppForm::ADD_to_EDDClick() {
     Command_lock lock(*this);
     const auto copy_starting = [this](int64_t size) {
       Status("Чтение файла...");
-      ProgressBar1->setMaximum(static_cast<int>(size));
+      // A range of 0..0 would turn the bar into a busy indicator: an empty file shows empty.
+      ProgressBar1->setMaximum(static_cast<int>(std::max<int64_t>(size, 1)));
       ProgressBar1->setValue(0);
     };
     const auto outcome = kd::Add_host_file(*kd_, Local(path), copy_starting, [this](int64_t done) {

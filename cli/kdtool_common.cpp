@@ -102,9 +102,9 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
 }
 
 int Find_listed(const kd::KD_state& kd, const kd::Slot& key, const std::string& argument) {
-  for (int l = 0; l < kd::Dir_entries; ++l)
-    if (std::equal(key.begin(), key.begin() + kd::File_key_size, kd.File_tab[l].begin())) return l;
-  throw Failure("no such file: " + argument);
+  const int slot = kd::Listed_slot(kd, key);
+  if (slot < 0) throw Failure("no such file: " + argument);
+  return slot;
 }
 
 std::string Name_text(const kd::Slot& key) {

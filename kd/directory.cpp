@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kd/rename_text.h"
+
 namespace kd {
 namespace {
 
@@ -90,12 +92,15 @@ void Del_file_kd(KD_state& kd, int slot) {
 }
 
 std::string Cell_text(const Slot& slot, int32_t size_k) {
-  char user[4];
-  std::snprintf(user, sizeof user, "%X", slot[User_byte]);
   char size[16];
   std::snprintf(size, sizeof size, "%3d", static_cast<int>(size_k));
-  const std::string name(slot.begin() + Name_byte, slot.begin() + EX_byte);
-  return std::string(user) + " " + name + " " + size + "K";
+  return Key_text(slot) + " " + size + "K";
+}
+
+int Listed_slot(const KD_state& kd, const Slot& key) {
+  for (int l = 0; l < Dir_entries; ++l)
+    if (std::equal(key.begin(), key.begin() + File_key_size, kd.File_tab[l].begin())) return l;
+  return -1;
 }
 
 bool Slot_is_empty(const KD_state& kd, int slot) {

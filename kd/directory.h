@@ -29,6 +29,9 @@ void Del_file_kd(KD_state& kd, int slot);
 // The listing text of a listed file's cell (code page 1251), "A HELLO   COM  33K".
 std::string Cell_text(const Slot& slot, int32_t size_k);
 
+// The listed slot (0..63) whose file key equals key's first 12 bytes, or -1.
+int Listed_slot(const KD_state& kd, const Slot& key);
+
 // True when a slot holds no file: its eleven name and extension bytes are all 0xE5.
 bool Slot_is_empty(const KD_state& kd, int slot);
 

@@ -14,14 +14,14 @@ size_t Last_from_second(const std::string& p, const std::string& chars) {
   return 0;
 }
 
+}  // namespace
+
 std::string Without_blanks(const Slot& slot, int first, int count) {
   std::string text;
   for (int i = first; i < first + count; ++i)
     if (slot[i] != ' ') text += static_cast<char>(slot[i]);
   return text;
 }
-
-}  // namespace
 
 uint8_t Test_fn(uint8_t c) {
   if (c >= 0x61 && c <= 0x7A) c -= 0x20;

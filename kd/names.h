@@ -22,6 +22,9 @@ void Get_fn(KD_state& kd, const std::string& utf8_path);
 // A name is valid when at least one of its 8 name bytes is not a blank.
 bool Name_is_valid(const Slot& slot);
 
+// Bytes [first, first + count) of a slot with every blank removed.
+std::string Without_blanks(const Slot& slot, int first, int count);
+
 // The host file name offered when a file is copied out (code page 1251): name and
 // extension without blanks, joined by "."; bytes that would change what a path does
 // become "_", and "." or ".." or an empty name are made harmless.

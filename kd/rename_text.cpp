@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kd/names.h"
+
 namespace kd {
 
 std::string Key_text(const Slot& slot) {
@@ -12,12 +14,7 @@ std::string Key_text(const Slot& slot) {
 }
 
 std::string Input_text(const Slot& slot) {
-  std::string text;
-  for (int i = Name_byte; i < EX_byte; ++i) {
-    if (i == Ext_byte) text += '.';
-    if (slot[i] != ' ') text += static_cast<char>(slot[i]);
-  }
-  return text;
+  return Without_blanks(slot, Name_byte, 8) + "." + Without_blanks(slot, Ext_byte, 3);
 }
 
 Make_fn_result Make_fn(Slot& cur, const std::string& input, const std::string& offered) {

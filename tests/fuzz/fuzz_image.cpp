@@ -36,12 +36,6 @@ void Check_changed(KD_state& kd) {
   Require(KS_kd(kd) == 0);
 }
 
-int Find(const KD_state& kd, const Slot& key) {
-  for (int l = 0; l < Dir_entries; ++l)
-    if (std::equal(key.begin(), key.begin() + File_key_size, kd.File_tab[l].begin())) return l;
-  return -1;
-}
-
 void Copy_out_each(KD_state& kd) {
   const uint8_t* first = kd.KD_image.data();
   const uint8_t* last = first + Image_size - Record_size;
@@ -55,7 +49,7 @@ void Rename_and_delete_each(KD_state& kd) {
   std::vector<Slot> keys;
   for (int l = 0; l < Listed_files(kd); ++l) keys.push_back(kd.File_tab[l]);
   for (Slot key : keys) {
-    int slot = Find(kd, key);
+    int slot = Listed_slot(kd, key);
     if (slot < 0) continue;  // a duplicate went with an earlier one
     kd.Cur_entry() = key;
     kd.Cur_entry()[User_byte] = static_cast<uint8_t>((key[User_byte] + 1) % 16);
@@ -63,7 +57,7 @@ void Rename_and_delete_each(KD_state& kd) {
       Check_changed(kd);
       key = kd.Cur_entry();
     }
-    slot = Find(kd, key);
+    slot = Listed_slot(kd, key);
     if (slot < 0) continue;
     Delete_file(kd, slot);
     Check_changed(kd);

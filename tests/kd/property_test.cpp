@@ -22,9 +22,9 @@ Key_bytes Key_of(const Slot& slot) {
 }
 
 int Listed_slot(const KD_state& kd, const Key_bytes& key) {
-  for (int l = 0; l < Dir_entries; ++l)
-    if (std::equal(key.begin(), key.end(), kd.File_tab[l].begin())) return l;
-  return -1;
+  Slot slot{};
+  std::copy(key.begin(), key.end(), slot.begin());
+  return kd::Listed_slot(kd, slot);
 }
 
 std::vector<int> Blocks_of(const KD_state& kd, const Key_bytes& key) {

@@ -5,6 +5,7 @@
 #include "kd/directory.h"
 #include "kd/file_ops.h"
 #include "kd/host_file.h"
+#include "kd/image_file.h"
 #include "kd/names.h"
 
 namespace kdtool {
@@ -46,6 +47,7 @@ void Add_one(kd::KD_state& kd, const std::string& host, const Args& args) {
 int Cmd_add(const Args& args) {
   if (!args.as_name.empty() && args.operands.size() != 2)
     throw Usage_error("--as names one file only");
+  const kd::Image_lock lock(args.operands[0]);
   auto kd = Load_image(args.operands[0]);
   for (size_t i = 1; i < args.operands.size(); ++i) Add_one(*kd, args.operands[i], args);
   Save_image(*kd, args.operands[0]);

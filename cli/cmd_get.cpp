@@ -21,9 +21,13 @@ int Cmd_get(const Args& args) {
 
   const std::string default_name = From_cp1251(kd::Default_host_name(kd->File_tab[slot]));
   std::string dest = args.operands.size() > 2 ? args.operands[2] : default_name;
-  if (std::filesystem::is_directory(dest))
+  // A name that came from the image never leads through a symbolic link.
+  kd::Links links = args.operands.size() > 2 ? kd::Links::Follow : kd::Links::Refuse;
+  if (std::filesystem::is_directory(dest)) {
     dest = (std::filesystem::path(dest) / default_name).string();
-  kd::Write_host_file(dest, bytes.data(), bytes.size());
+    links = kd::Links::Refuse;
+  }
+  kd::Write_host_file(dest, bytes.data(), bytes.size(), links);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
 #include "cli/kdtool.h"
-#include "kd/host_file.h"
+#include "kd/image_file.h"
 
 namespace kdtool {
 
@@ -10,9 +10,10 @@ int Cmd_new(const Args& args) {
   struct stat st;
   if (!args.Has("--force") && lstat(path.c_str(), &st) == 0)
     throw Failure("file exists: " + path + " (use --force to replace it)");
+  const kd::Image_lock lock(path);
   kd::KD_state kd;
   kd::Clear_KD(kd);
-  kd::Write_host_file(path, kd.KD_image.data(), kd.KD_image.size());
+  kd::Save_image_file(path, kd.KD_image);
   return 0;
 }
 

@@ -2,10 +2,12 @@
 
 #include "cli/kdtool.h"
 #include "kd/file_ops.h"
+#include "kd/image_file.h"
 
 namespace kdtool {
 
 int Cmd_ren(const Args& args) {
+  const kd::Image_lock lock(args.operands[0]);
   auto kd = Load_image(args.operands[0]);
   const std::string& old_name = args.operands[1];
   const std::string& new_name = args.operands[2];

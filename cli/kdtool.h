@@ -30,7 +30,8 @@ struct Args {
   bool Has(const std::string& flag) const;
 };
 
-// Reads a whole image file (refusing any other size) and scans its directory.
+// Reads a whole image file (refusing any other size) and scans its directory. A command
+// that changes the image holds a kd::Image_lock on it from before this call until saved.
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path);
 
 // Recomputes the checksum table and replaces the image file with the image, all or nothing.

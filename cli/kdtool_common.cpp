@@ -8,6 +8,7 @@
 #include "kd/checksum.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"
+#include "kd/image_file.h"
 #include "kd/names.h"
 #include "kd/rename_text.h"
 
@@ -50,22 +51,17 @@ std::string Field_text(const kd::Slot& slot, int first, int count) {
 }
 
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
-  if (!kd::Is_existing_file(path)) throw Failure("no such image file: " + path);
-  kd::Host_reader reader(path);
-  const int64_t size = reader.Size();
-  if (size != kd::Image_size)
-    throw Failure("not a quasi-disk image (size " + std::to_string(size) + "): " + path);
+  const std::vector<uint8_t> image = kd::Load_image_file(path);
   auto kd = std::make_unique<kd::KD_state>();
   kd::Clear_KD(*kd);
-  reader.Read_exact(kd->KD_image.data(), kd::Image_size);
-  reader.Close();
+  std::copy(image.begin(), image.end(), kd->KD_image.begin());
   kd::Read_dir_kd(*kd);
   return kd;
 }
 
 void Save_image(kd::KD_state& kd, const std::string& path) {
   kd::KS_kd(kd);
-  kd::Write_host_file(path, kd.KD_image.data(), kd.KD_image.size());
+  kd::Save_image_file(path, kd.KD_image);
 }
 
 kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_user) {

@@ -9,9 +9,6 @@
 
 namespace kd {
 
-// Reports how far a long loop has come (bytes or records).
-using Progress = std::function<void(int64_t done)>;
-
 // Fills a buffer with exactly n bytes of the file being added; throws Host_error on failure.
 using Byte_source = std::function<void(uint8_t* buffer, size_t n)>;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "kd/directory.h"
-#include "kd/host_file.h"
 
 namespace kd {
 
@@ -34,8 +33,9 @@ int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Pro
   return 0;
 }
 
-int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress) {
-  Host_writer writer(path);
+int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress,
+                  Links links) {
+  Host_writer writer(path, links);
   const int flag = Copy_records(
       kd, total, [&](const uint8_t* record) { writer.Write(record, Record_size); }, progress);
   writer.Commit();

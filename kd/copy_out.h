@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "kd/add_file.h"
+#include "kd/host_file.h"
 #include "kd/kd_state.h"
 
 namespace kd {
@@ -24,6 +24,7 @@ int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Pro
 // Copies the file whose records Count_records counted into the host file at path, written
 // through a temporary file; the records before a missing one still make the file.
 // Returns Copy_records' result; Host_error leaves any existing file at path untouched.
-int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress);
+int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress,
+                  Links links = Links::Follow);
 
 }  // namespace kd

@@ -1,11 +1,15 @@
 #include "kd/host_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +32,10 @@ const char* Op_text(Host_op op) {
       return "cannot close";
     case Host_op::Replace:
       return "cannot replace";
+    case Host_op::Link:
+      return "will not write through a symbolic link";
+    case Host_op::Fifo:
+      return "no reader on FIFO";
   }
   return "cannot use";
 }
@@ -36,7 +44,7 @@ struct Injected_fault {
   int error_number = 0;
   int skip = 0;
 };
-std::array<Injected_fault, 7> injected_faults{};
+std::array<Injected_fault, 9> injected_faults{};
 
 // Returns the injected error number when this call of op is the one to fail, or 0.
 int Injected(Host_op op) {
@@ -63,10 +71,84 @@ std::string Folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The mode a newly created file gets, or the mode of the file it replaces.
-mode_t Mode_for(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+void (*write_hook)(const std::string&) = nullptr;
+
+// The temporary files being written, for the signal handler: fixed buffers, because a
+// handler may not allocate. Signals are blocked while a buffer changes.
+constexpr int Max_temp_files = 4;
+char temp_files[Max_temp_files][PATH_MAX];
+volatile sig_atomic_t temp_file_used[Max_temp_files];
+constexpr int Cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void Remove_temp_files_and_die(int signal_number) {
+  for (int i = 0; i < Max_temp_files; ++i)
+    if (temp_file_used[i]) ::unlink(temp_files[i]);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Installs the handler once, for the signals whose action is still the default one: a
+// signal that the program ignores or handles itself stays as it is.
+void Install_signal_cleanup() {
+  static const bool installed = [] {
+    for (int signal_number : Cleanup_signals) {
+      struct sigaction current {};
+      if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction action {};
+      action.sa_handler = Remove_temp_files_and_die;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal_number, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+class Signals_blocked {
+ public:
+  Signals_blocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : Cleanup_signals) sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~Signals_blocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+// Creates a temporary file in folder under a name of fixed length, so that any target
+// name the file system allows can still be written, and registers it for the handler.
+int Make_temp_file(const std::string& folder, std::string& temp_path) {
+  Install_signal_cleanup();
+  std::string pattern = folder + "/.kdXXXXXX";
+  if (pattern.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  Signals_blocked blocked;
+  int slot = 0;
+  while (slot < Max_temp_files && temp_file_used[slot]) ++slot;
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  temp_path = pattern;
+  if (slot < Max_temp_files) {
+    std::memcpy(temp_files[slot], pattern.c_str(), pattern.size() + 1);
+    temp_file_used[slot] = 1;
+  }
+  return fd;
+}
+
+void Remove_temp_file(const std::string& temp_path, bool unlink_it) {
+  Signals_blocked blocked;
+  if (unlink_it) ::unlink(temp_path.c_str());
+  for (int i = 0; i < Max_temp_files; ++i)
+    if (temp_file_used[i] && temp_path == temp_files[i]) temp_file_used[i] = 0;
+}
+
+mode_t New_file_mode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
@@ -75,7 +157,8 @@ mode_t Mode_for(const std::string& path) {
 }  // namespace
 
 Host_error::Host_error(Host_op op, std::string path, std::string reason)
-    : std::runtime_error(std::string(Op_text(op)) + " " + path + ": " + reason),
+    : std::runtime_error(reason.empty() ? std::string(Op_text(op)) + ": " + path
+                                        : std::string(Op_text(op)) + " " + path + ": " + reason),
       op(op),
       path(std::move(path)),
       reason(std::move(reason)) {}
@@ -102,8 +185,9 @@ bool Is_existing_file(const std::string& path) {
 
 Host_reader::Host_reader(const std::string& path) : path_(path) {
   Fail_if_injected(Host_op::Open, path);
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   Check(fd_ >= 0, Host_op::Open, path);
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 Host_reader::~Host_reader() {
@@ -114,6 +198,11 @@ int64_t Host_reader::Size() {
   Fail_if_injected(Host_op::Size, path_);
   struct stat st;
   Check(fstat(fd_, &st) == 0, Host_op::Size, path_);
+  if (S_ISBLK(st.st_mode)) {
+    uint64_t bytes = 0;
+    Check(ioctl(fd_, BLKGETSIZE64, &bytes) == 0, Host_op::Size, path_);
+    return static_cast<int64_t>(bytes);
+  }
   return st.st_size;
 }
 
@@ -145,34 +234,80 @@ std::vector<uint8_t> Read_host_file(const std::string& path) {
   return bytes;
 }
 
-Host_writer::Host_writer(const std::string& path) : path_(path) {
+Host_writer::Host_writer(const std::string& path, Links links) : path_(path) {
   Fail_if_injected(Host_op::Create, path);
-  // Through a symbolic link the file it points to is replaced, and the link stays.
-  std::string target = path;
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  // A device or a FIFO cannot be replaced by renaming, and must not be: it is written in place.
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    fd_ = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    Check(fd_ >= 0, Host_op::Create, path);
+  if (lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode) && links == Links::Refuse) throw Host_error(Host_op::Link, path, "");
+    Open_existing(links, S_ISLNK(st.st_mode));
     return;
   }
-  target_ = target;
-  const auto slash = target.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = Folder_of(target) + "/." + base + ".XXXXXX";
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  Check(errno == ENOENT, Host_op::Create, path);
+  target_ = path;
+  fd_ = Make_temp_file(Folder_of(path), temp_path_);
   Check(fd_ >= 0, Host_op::Create, path);
-  temp_path_ = pattern;
-  if (fchmod(fd_, Mode_for(target)) != 0) {
+  if (fchmod(fd_, New_file_mode()) != 0) {
     const int e = errno;
     Discard();
     throw Host_error(Host_op::Create, path, e);
+  }
+}
+
+// Opens the target as the shell's ">>" would, so that the kernel decides what may be
+// written (permissions, read-only mounts, protected links in sticky folders).
+void Host_writer::Open_existing(Links links, bool is_link) {
+  const int nofollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | nofollow);
+  if (fd_ < 0 && errno == ENXIO) throw Host_error(Host_op::Fifo, path_, "");
+  if (fd_ < 0 && errno == ELOOP && nofollow) throw Host_error(Host_op::Link, path_, "");
+  Check(fd_ >= 0, Host_op::Write, path_);
+  struct stat st;
+  if (fstat(fd_, &st) != 0) {
+    const int e = errno;
+    Discard();
+    throw Host_error(Host_op::Write, path_, e);
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // A device or a FIFO cannot be replaced by renaming, and must not be; every hard link of
+  // a file must see the new content.
+  if (!S_ISREG(st.st_mode)) return;
+  truncate_ = true;
+  if (st.st_nlink > 1) return;
+  std::string target = path_;
+  if (is_link) {
+    char* real = realpath(path_.c_str(), nullptr);
+    struct stat real_st;
+    if (real == nullptr || stat(real, &real_st) != 0 || real_st.st_ino != st.st_ino ||
+        real_st.st_dev != st.st_dev) {
+      std::free(real);
+      return;  // the link changed since it was opened: write the file that was checked
+    }
+    target = real;
+    std::free(real);
+  }
+  Create_temp(target, &st);
+}
+
+void Host_writer::Create_temp(const std::string& target, const struct stat* replaced) {
+  const int target_fd = fd_;
+  fd_ = Make_temp_file(Folder_of(target), temp_path_);
+  if (fd_ < 0) {
+    const int e = errno;
+    fd_ = target_fd;
+    // The folder allows no new file, but the file itself may be written: write it in place.
+    if (e == EACCES || e == EPERM || e == EROFS) return;
+    Discard();
+    throw Host_error(Host_op::Write, path_, e);
+  }
+  ::close(target_fd);
+  truncate_ = false;
+  target_ = target;
+  // The owner first: changing it may clear the set-user-ID and set-group-ID bits.
+  const bool owned = fchown(fd_, replaced->st_uid, replaced->st_gid) == 0 || errno == EPERM;
+  if (!owned || fchmod(fd_, replaced->st_mode & 07777) != 0) {
+    const int e = errno;
+    Discard();
+    throw Host_error(Host_op::Write, path_, e);
   }
 }
 
@@ -181,11 +316,12 @@ Host_writer::~Host_writer() { Discard(); }
 void Host_writer::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  if (!temp_path_.empty()) Remove_temp_file(temp_path_, true);
   temp_path_.clear();
 }
 
 void Host_writer::Write(const uint8_t* data, size_t n) {
+  if (write_hook) write_hook(temp_path_);
   Fail_if_injected(Host_op::Write, path_);
   size_t done = 0;
   while (done < n) {
@@ -194,9 +330,11 @@ void Host_writer::Write(const uint8_t* data, size_t n) {
     Check(put >= 0, Host_op::Write, path_);
     done += static_cast<size_t>(put);
   }
+  written_ += static_cast<int64_t>(n);
 }
 
 void Host_writer::Commit() {
+  if (truncate_) Check(ftruncate(fd_, written_) == 0, Host_op::Write, path_);
   const int result = ::close(fd_);
   fd_ = -1;
   Fail_if_injected(Host_op::Close, path_);
@@ -204,11 +342,14 @@ void Host_writer::Commit() {
   if (temp_path_.empty()) return;  // written in place
   Fail_if_injected(Host_op::Replace, path_);
   Check(::rename(temp_path_.c_str(), target_.c_str()) == 0, Host_op::Replace, path_);
+  Remove_temp_file(temp_path_, false);
   temp_path_.clear();
 }
 
-void Write_host_file(const std::string& path, const uint8_t* data, size_t n) {
-  Host_writer writer(path);
+void Set_write_hook(void (*hook)(const std::string& temp_path)) { write_hook = hook; }
+
+void Write_host_file(const std::string& path, const uint8_t* data, size_t n, Links links) {
+  Host_writer writer(path, links);
   writer.Write(data, n);
   writer.Commit();
 }

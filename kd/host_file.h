@@ -1,5 +1,7 @@
 // Host files: reading whole or in pieces, and writing through a temporary file in the
-// target's folder that replaces the target only when complete.
+// target's folder that replaces the target only when complete. A write is refused where
+// the shell's ">>" would be refused, and the temporary file never outlives the process
+// when SIGINT, SIGTERM or SIGHUP ends it.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +9,15 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace kd {
 
-enum class Host_op { Open, Size, Read, Create, Write, Close, Replace };
+enum class Host_op { Open, Size, Read, Create, Write, Close, Replace, Link, Fifo };
 
 // The one error of a host file operation: what was done, to which path, and why it failed.
+// Link ("will not write through a symbolic link") and Fifo ("no reader on FIFO") need no
+// reason: their message is the operation and the path.
 class Host_error : public std::runtime_error {
  public:
   Host_error(Host_op op, std::string path, std::string reason);
@@ -31,7 +37,7 @@ void Clear_host_faults();
 // True for an existing regular file; folders, FIFOs and devices are not files to open.
 bool Is_existing_file(const std::string& path);
 
-// A host file open for reading.
+// A host file open for reading. Opening never blocks, not even on a FIFO.
 class Host_reader {
  public:
   explicit Host_reader(const std::string& path);
@@ -39,6 +45,7 @@ class Host_reader {
   Host_reader(const Host_reader&) = delete;
   Host_reader& operator=(const Host_reader&) = delete;
 
+  // The size in bytes; for a block device, the size of the device.
   int64_t Size();
   // Reads exactly n bytes; a file that ends sooner is an error.
   void Read_exact(uint8_t* buffer, size_t n);
@@ -52,12 +59,18 @@ class Host_reader {
 // The whole content of a host file.
 std::vector<uint8_t> Read_host_file(const std::string& path);
 
+// Whether a symbolic link at the target is followed: yes when the person named the path,
+// never when the name came from the image.
+enum class Links { Follow, Refuse };
+
 // A host file being written: a temporary file until Commit replaces the target with it.
 // Destroyed without Commit, it removes the temporary file and leaves the target as it was.
-// A target that is a device or a FIFO is written in place; a symbolic link is followed.
+// An existing target must be writable as it stands; the new file keeps its mode, owner and
+// group. Written in place instead: a device or a FIFO (which must have a reader), a file
+// with more than one hard link, and a file whose folder allows no new file.
 class Host_writer {
  public:
-  explicit Host_writer(const std::string& path);
+  explicit Host_writer(const std::string& path, Links links = Links::Follow);
   ~Host_writer();
   Host_writer(const Host_writer&) = delete;
   Host_writer& operator=(const Host_writer&) = delete;
@@ -66,15 +79,24 @@ class Host_writer {
   void Commit();
 
  private:
+  void Open_existing(Links links, bool is_link);
+  void Create_temp(const std::string& target, const struct stat* replaced);
   void Discard();
 
   std::string path_;       // as the user named it, for messages
   std::string target_;     // the file that Commit replaces
   std::string temp_path_;  // empty when writing in place
   int fd_ = -1;
+  bool truncate_ = false;  // a regular file written in place ends where the new content ends
+  int64_t written_ = 0;
 };
 
 // Writes n bytes as the new content of a host file, all or nothing.
-void Write_host_file(const std::string& path, const uint8_t* data, size_t n);
+void Write_host_file(const std::string& path, const uint8_t* data, size_t n,
+                     Links links = Links::Follow);
+
+// Test seam: called before each write of a Host_writer, with the temporary file's path
+// (empty when writing in place). nullptr removes it.
+void Set_write_hook(void (*hook)(const std::string& temp_path));
 
 }  // namespace kd

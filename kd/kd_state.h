@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ constexpr int File_key_size = 12;
 constexpr int Extent_key_size = 13;
 
 using Slot = std::array<uint8_t, Slot_size>;
+
+// Reports how far a long loop has come (bytes or records).
+using Progress = std::function<void(int64_t done)>;
 
 // One 32-byte directory entry as it lies in the image.
 struct Dir_entry {

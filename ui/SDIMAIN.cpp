@@ -16,11 +16,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "kd/add_file.h"
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/file_ops.h"
 #include "kd/host_file.h"
+#include "kd/image_file.h"
 #include "kd/names.h"
 #include "ui/ABOUT.h"
 #include "ui/form_ren.h"
@@ -303,7 +305,7 @@ void TSDIAppForm::Build_controls(QWidget* client) {
 void TSDIAppForm::Run_command(void (TSDIAppForm::*handler)()) {
   try {
     (this->*handler)();
-  } catch (const kd::Host_error& e) {
+  } catch (const std::runtime_error& e) {  // kd::Host_error, or kd::Image_error in a race
     Show_directory();
     query_->Show_error(QString::fromStdString(e.what()));
   }
@@ -416,29 +418,29 @@ void TSDIAppForm::FileNew1Execute() {
 void TSDIAppForm::FileOpen1Execute() {
   if (!Discard_confirmed()) return;
   const QString path = query_->Choose_open_file(open_file_name_);
-  if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
+  if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {  // devices are kdtool's
     Report("Файл НЕ Открыт! - отмена.", 1);
     return;
   }
   open_file_name_ = path;
   Command_lock lock(*this);
-  kd::Host_reader reader(Local(path));
-  if (reader.Size() != kd::Image_size) {
+  std::vector<uint8_t> image;  // the image changes only after a complete read
+  try {
+    const auto reading_starts = [this](int64_t) {
+      Status("Чтение файла...");
+      ProgressBar1->setMaximum(kd::Image_size);
+      ProgressBar1->setValue(0);
+    };
+    image = kd::Load_image_file(Local(path), reading_starts, [this](int64_t done) {
+      Process_events_at(static_cast<int>(done));
+    });
+  } catch (const kd::Image_error& e) {
+    if (e.problem != kd::Image_problem::Wrong_size) throw;  // replaced since it was chosen
     Status("Размер файла НЕ 256К!");
-    reader.Close();
     open_file_name_.clear();
     Start_Timer(1);
     return;
   }
-  Status("Чтение файла...");
-  ProgressBar1->setMaximum(kd::Image_size);
-  ProgressBar1->setValue(0);
-  std::vector<uint8_t> image(kd::Image_size);  // the image changes only after a complete read
-  for (int i = 0; i < kd::Image_size; i += 256) {
-    reader.Read_exact(&image[i], 256);
-    Process_events_at(i + 256);
-  }
-  reader.Close();
   const QString short_name = After_last_slash(path, false);
   Status("Файл " + short_name + " Считан в Образ КД!");
   std::copy(image.begin(), image.end(), kd_->KD_image.begin());
@@ -458,14 +460,11 @@ void TSDIAppForm::FileSave1Execute() {
   save_file_name_ = path;
   Status("Запись файла...");
   Command_lock lock(*this);
-  kd::Host_writer writer(Local(path));
+  const kd::Image_lock image_lock(Local(path));  // kdtool may be changing the same file
   ProgressBar1->setMaximum(kd::Image_size);
   ProgressBar1->setValue(0);
-  for (int i = 0; i < kd::Image_size; i += 256) {
-    writer.Write(&kd_->KD_image[i], 256);
-    Process_events_at(i);
-  }
-  writer.Commit();
+  kd::Save_image_file(Local(path), kd_->KD_image,
+                      [this](int64_t at) { Process_events_at(static_cast<int>(at)); });
   kd_->KD_changed = 0;
   const QString short_name = After_last_slash(path, false);
   setWindowTitle(Caption_with(short_name));

@@ -67,7 +67,7 @@ class TSDIAppForm : public QMainWindow {
   QPushButton* Make_button(QWidget* client, const char* name, const QString& text,
                            const QString& hint, QRect place, void (TSDIAppForm::*handler)());
 
-  // Runs a handler as one command: host errors end it with the error box.
+  // Runs a handler as one command: host file errors end it with the error box.
   void Run_command(void (TSDIAppForm::*handler)());
   // Locks every entry point while a long loop lets events through.
   class Command_lock;

@@ -1,6 +1,8 @@
 // kdtool run as a process, in a fresh folder per test.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -215,6 +217,86 @@ TEST_F(Kdtool, DefaultHostNameIsMadeSafe) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path("_.")));
   EXPECT_EQ(Run("get a.edd 'A/B.П'").status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("A_B.П")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Kdtool, ImagesThatAreNoFilesAndLinksAtDefaultNames) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  Write_file(dir.Path("one.txt"), Pattern(100));
+  ASSERT_EQ(Run("add a.edd one.txt").status, 0);
+  std::filesystem::create_directory(dir.Path("folder"));
+  std::filesystem::create_directory(dir.Path("out"));
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  Write_file(dir.Path("victim.txt"), {7});
+  std::filesystem::create_symlink("../victim.txt", dir.Path("out/ONE.TXT"));
+  std::filesystem::create_symlink("victim.txt", dir.Path("named.txt"));
+  const Case cases[] = {
+      {"ls folder", 1, "", "kdtool: the image is a folder: folder\n"},
+      {"ls fifo", 1, "", "kdtool: the image is a FIFO: fifo\n"},
+      {"add fifo one.txt", 1, "", "kdtool: the image is a FIFO: fifo\n"},
+      {"get a.edd one.txt fifo", 1, "", "kdtool: no reader on FIFO: fifo\n"},
+      {"new fifo --force", 1, "", "kdtool: no reader on FIFO: fifo\n"},
+      {"get a.edd one.txt out", 1, "", "kdtool: will not write through a symbolic link: out/ONE.TXT\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(Read_file(dir.Path("victim.txt")), std::vector<uint8_t>{7});
+  // A link the person names is followed; the link itself stays.
+  EXPECT_EQ(Run("get a.edd one.txt named.txt").status, 0);
+  EXPECT_EQ(Read_file(dir.Path("victim.txt")).size(), 128u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("named.txt")));
+}
+
+// Starts "kdtool <args>" in the test folder without waiting; returns its process id.
+pid_t Start(const std::filesystem::path& folder, std::vector<std::string> args) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(9);
+    args.insert(args.begin(), KDTOOL_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(KDTOOL_PATH, argv.data());
+    _exit(9);
+  }
+  return child;
+}
+
+int Wait(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Kdtool, ParallelWritersLoseNothing) {
+  constexpr int Writers = 8;
+  for (int w = 0; w < Writers; ++w) Write_file(dir.Path("F" + std::to_string(w) + ".BIN"), Pattern(3000, w));
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Run("new a.edd --force").status, 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < Writers; ++w) children.push_back(Start(dir.Root(), {"add", "a.edd", "F" + std::to_string(w) + ".BIN"}));
+    for (pid_t child : children) EXPECT_EQ(Wait(child), 0);
+    EXPECT_EQ(State()->Free_dir, 64 - Writers);
+  }
+  // An add beside a remove ends as one of the two serial orders would.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Run("new a.edd --force").status, 0);
+    ASSERT_EQ(Run("add a.edd F0.BIN").status, 0);
+    const pid_t add = Start(dir.Root(), {"add", "a.edd", "F1.BIN"});
+    const pid_t rm = Start(dir.Root(), {"rm", "a.edd", "F0.BIN"});
+    EXPECT_EQ(Wait(add), 0);
+    EXPECT_EQ(Wait(rm), 0);
+    EXPECT_EQ(Run("ls a.edd").out, "0 F1      BIN   3K\nfree 231K used 3K entries 63\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "kd/image_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kd/host_file.h"
+
+namespace kd {
+namespace {
+
+constexpr int Piece = 256;  // progress is reported once per piece
+
+std::string Problem_text(Image_problem problem, const std::string& path, int64_t size) {
+  switch (problem) {
+    case Image_problem::Missing:
+      return "no such image file: " + path;
+    case Image_problem::Folder:
+      return "the image is a folder: " + path;
+    case Image_problem::Fifo:
+      return "the image is a FIFO: " + path;
+    case Image_problem::Not_a_file:
+      return "the image is not a regular file or a device: " + path;
+    case Image_problem::Wrong_size:
+      break;
+  }
+  return "not a quasi-disk image (size " + std::to_string(size) + "): " + path;
+}
+
+// Refuses what cannot hold an image, before anything is opened (opening a FIFO could wait).
+void Check_kind(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw Image_error(Image_problem::Missing, path);
+    throw Host_error(Host_op::Open, path, errno);
+  }
+  if (S_ISDIR(st.st_mode)) throw Image_error(Image_problem::Folder, path);
+  if (S_ISFIFO(st.st_mode)) throw Image_error(Image_problem::Fifo, path);
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISCHR(st.st_mode))
+    throw Image_error(Image_problem::Not_a_file, path);
+}
+
+}  // namespace
+
+Image_error::Image_error(Image_problem problem, const std::string& path, int64_t size)
+    : std::runtime_error(Problem_text(problem, path, size)), problem(problem) {}
+
+std::vector<uint8_t> Load_image_file(const std::string& path, const Progress& starting,
+                                     const Progress& progress) {
+  Check_kind(path);
+  Host_reader reader(path);
+  const int64_t size = reader.Size();
+  if (size != Image_size) {
+    reader.Close();
+    throw Image_error(Image_problem::Wrong_size, path, size);
+  }
+  if (starting) starting(size);
+  std::vector<uint8_t> image(Image_size);
+  for (int i = 0; i < Image_size; i += Piece) {
+    reader.Read_exact(&image[i], Piece);
+    if (progress) progress(i + Piece);
+  }
+  reader.Close();
+  return image;
+}
+
+void Save_image_file(const std::string& path, const std::array<uint8_t, Image_size>& image,
+                     const Progress& progress) {
+  Host_writer writer(path, Links::Follow);
+  for (int i = 0; i < Image_size; i += Piece) {
+    writer.Write(&image[i], Piece);
+    if (progress) progress(i);
+  }
+  writer.Commit();
+}
+
+Image_lock::Image_lock(const std::string& path) {
+  for (;;) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat locked;
+    if (fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode)) break;
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd_);
+      throw Host_error(Host_op::Open, path, e);
+    }
+    // A writer that held the lock has replaced the file: the lock must be on the new one.
+    struct stat now;
+    if (stat(path.c_str(), &now) != 0) break;
+    if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) return;
+    ::close(fd_);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+Image_lock::~Image_lock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+}  // namespace kd

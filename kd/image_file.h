@@ -1,0 +1,49 @@
+// Image files on the host: loading and saving a whole image, and the lock that keeps
+// writers of one image file from losing each other's changes.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kd/kd_state.h"
+
+namespace kd {
+
+// Why a path cannot be loaded as an image.
+enum class Image_problem { Missing, Folder, Fifo, Not_a_file, Wrong_size };
+
+class Image_error : public std::runtime_error {
+ public:
+  Image_error(Image_problem problem, const std::string& path, int64_t size = 0);
+  Image_problem problem;
+};
+
+// The Image_size bytes of the image file at path, a regular file or a device. Refuses any
+// other kind of file and any other size with Image_error before reading; calls starting
+// once reading begins and progress with the bytes read after each 256 of them. Host_error
+// when reading fails.
+std::vector<uint8_t> Load_image_file(const std::string& path, const Progress& starting = {},
+                                     const Progress& progress = {});
+
+// Replaces the image file at path with image, all or nothing, calling progress with the
+// offset of each 256 bytes as they are written. Writes the bytes as they are: the
+// checksum table is the caller's. Host_error when writing fails.
+void Save_image_file(const std::string& path, const std::array<uint8_t, Image_size>& image,
+                     const Progress& progress = {});
+
+// An exclusive advisory lock on the image file at path, held by every command that changes
+// it from before it reads the image until the new file is in place; waits while another
+// writer holds it. Nothing is locked when no regular file is there yet.
+class Image_lock {
+ public:
+  explicit Image_lock(const std::string& path);
+  ~Image_lock();
+  Image_lock(const Image_lock&) = delete;
+  Image_lock& operator=(const Image_lock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kd

@@ -1,0 +1,366 @@
+// Loading and saving image files, and every writer against hostile target states.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include "image_fixture.h"
+#include "kd/copy_out.h"
+#include "kd/directory.h"
+#include "kd/host_file.h"
+#include "kd/image_file.h"
+
+namespace kd {
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+// Files whose names show a temporary file of a writer, anywhere under root.
+int Temp_files(const std::filesystem::path& root) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().filename().string().rfind(".kd", 0) == 0) ++n;
+  return n;
+}
+
+// Runs what in a child process as the unprivileged user; returns the error it threw, or "".
+std::string As_nobody(const std::function<void()>& what) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string message;
+    if (setgid(Nobody) != 0 || setuid(Nobody) != 0) message = "cannot drop privileges";
+    try {
+      if (message.empty()) what();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    if (write(fds[1], message.data(), message.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  return message;
+}
+
+TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
+  test::Temp_dir dir;
+  test::Write_file(dir.Path("short.edd"), std::vector<uint8_t>(Image_size - 1));
+  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    Image_problem problem;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir.Path("missing.edd"), Image_problem::Missing, "no such image file: "},
+      {dir.Path("short.edd/x"), Image_problem::Missing, "no such image file: "},
+      {dir.Root().string(), Image_problem::Folder, "the image is a folder: "},
+      {dir.Path("fifo"), Image_problem::Fifo, "the image is a FIFO: "},
+      {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143): "},
+      {"/dev/null", Image_problem::Wrong_size, "not a quasi-disk image (size 0): "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    bool started = false;
+    try {
+      Load_image_file(c.path, [&](int64_t) { started = true; });
+      FAIL() << "loaded";
+    } catch (const Image_error& e) {
+      EXPECT_EQ(e.problem, c.problem);
+      EXPECT_EQ(e.what(), c.message + c.path);
+    }
+    EXPECT_FALSE(started);
+  }
+}
+
+TEST(Image_file, SaveThenLoadGivesTheSameBytesWithProgressPerPiece) {
+  test::Temp_dir dir;
+  auto kd = test::Blank_state();
+  const auto pattern = test::Pattern(Image_size);
+  std::copy(pattern.begin(), pattern.end(), kd->KD_image.begin());
+  std::vector<int64_t> saved, loaded;
+  Save_image_file(dir.Path("a.edd"), kd->KD_image, [&](int64_t at) { saved.push_back(at); });
+  const auto image = Load_image_file(
+      dir.Path("a.edd"), {}, [&](int64_t done) { loaded.push_back(done); });
+  EXPECT_EQ(image, pattern);
+  ASSERT_EQ(saved.size(), 1024u);
+  EXPECT_EQ(saved.front(), 0);
+  EXPECT_EQ(saved.back(), Image_size - 256);
+  ASSERT_EQ(loaded.size(), 1024u);
+  EXPECT_EQ(loaded.back(), Image_size);
+}
+
+// A writer under test: writes new bytes to path, following links or not.
+struct Writer {
+  const char* name;
+  std::function<void(const std::string& path, Links links)> write;
+  std::vector<uint8_t> bytes;  // what a successful write leaves
+  bool links_named_by_person;  // an image's path is always the person's
+};
+
+std::vector<Writer> Writers(KD_state& image, KD_state& one_file) {
+  Read_dir_kd(one_file);
+  std::vector<uint8_t> file_bytes(2 * Record_size, 0x5A);
+  return {
+      {"save",
+       [&image](const std::string& path, Links) { Save_image_file(path, image.KD_image); },
+       std::vector<uint8_t>(image.KD_image.begin(), image.KD_image.end()), true},
+      {"copy-out",
+       [&one_file](const std::string& path, Links links) {
+         Copy_out_file(one_file, Count_records(one_file, 0), path, [](int64_t) {}, links);
+       },
+       file_bytes, false},
+  };
+}
+
+struct Target_case {
+  const char* what;
+  std::function<std::string(test::Temp_dir&)> setup;  // makes the target, returns its path
+  Links links;
+  bool as_nobody;
+  std::string error;        // the message's start, or "" when the write succeeds
+  std::string written;      // the file whose bytes the write changes (relative), or ""
+  mode_t mode = 0;          // the mode it has afterwards, when not 0
+  uid_t owner = 0;          // its owner afterwards
+  nlink_t links_after = 1;  // its link count afterwards
+};
+
+const std::vector<uint8_t> Old = {1, 2, 3, 4};
+
+std::string Regular(test::Temp_dir& dir, const std::string& name, mode_t mode, uid_t owner = 0) {
+  test::Write_file(dir.Path(name), Old);
+  chmod(dir.Path(name).c_str(), mode);
+  if (chown(dir.Path(name).c_str(), owner, owner) != 0) return "";
+  return dir.Path(name);
+}
+
+TEST(Host_writer, EveryWriterAgainstEveryTargetState) {
+  // clang-format off
+  const std::vector<Target_case> cases = {
+      {"regular file keeps its mode", [](auto& d) { return Regular(d, "t", 0640); },
+       Links::Follow, false, "", "t", 0640},
+      {"another owner stays the owner", [](auto& d) { return Regular(d, "t", 0604, Nobody); },
+       Links::Follow, false, "", "t", 0604, Nobody},
+      {"read-only file, unprivileged", [](auto& d) { return Regular(d, "t", 0444, Nobody); },
+       Links::Follow, true, "cannot write ", "", 0444, Nobody},
+      {"read-only file, root may write", [](auto& d) { return Regular(d, "t", 0444); },
+       Links::Follow, false, "", "t", 0444},
+      {"link at a name from the image",
+       [](auto& d) { Regular(d, "victim", 0644); std::filesystem::create_symlink("victim", d.Path("t")); return d.Path("t"); },
+       Links::Refuse, false, "will not write through a symbolic link: ", ""},
+      {"link named by the person",
+       [](auto& d) { Regular(d, "victim", 0640); std::filesystem::create_symlink("victim", d.Path("t")); return d.Path("t"); },
+       Links::Follow, false, "", "victim", 0640},
+      {"dangling link", [](auto& d) { std::filesystem::create_symlink("nothing", d.Path("t")); return d.Path("t"); },
+       Links::Follow, false, "cannot write ", ""},
+      {"FIFO without a reader", [](auto& d) { mkfifo(d.Path("t").c_str(), 0600); return d.Path("t"); },
+       Links::Follow, false, "no reader on FIFO: ", ""},
+      {"255-byte new name", [](auto& d) { return d.Path(std::string(255, 'n')); },
+       Links::Refuse, false, "", std::string(255, 'n')},
+      {"255-byte existing name", [](auto& d) { return Regular(d, std::string(255, 'n'), 0600); },
+       Links::Refuse, false, "", std::string(255, 'n'), 0600},
+      {"hard-linked file", [](auto& d) { Regular(d, "other", 0644); std::filesystem::create_hard_link(d.Path("other"), d.Path("t")); return d.Path("t"); },
+       Links::Follow, false, "", "other", 0644, 0, 2},
+      {"read-only folder, writable file, unprivileged",
+       [](auto& d) { std::filesystem::create_directory(d.Path("ro")); Regular(d, "ro/t", 0666, Nobody); chmod(d.Path("ro").c_str(), 0555); return d.Path("ro/t"); },
+       Links::Follow, true, "", "ro/t", 0666, Nobody},
+      {"read-only folder, new file, unprivileged",
+       [](auto& d) { std::filesystem::create_directory(d.Path("ro")); chmod(d.Path("ro").c_str(), 0555); return d.Path("ro/t"); },
+       Links::Follow, true, "cannot create ", ""},
+  };
+  // clang-format on
+  auto image = test::Blank_state();
+  auto one_file = test::Blank_state();
+  test::Put_entry(*one_file, 0, 0, "F", "", 0, 2, {2});
+  for (int r = 0; r < 2; ++r) test::Fill_record(*one_file, 2, r, 0x5A);
+  const auto pattern = test::Pattern(Image_size);
+  std::copy(pattern.begin(), pattern.end(), image->KD_image.begin());
+  for (const Writer& writer : Writers(*image, *one_file)) {
+    for (const Target_case& c : cases) {
+      if (writer.links_named_by_person && c.links == Links::Refuse) continue;
+      SCOPED_TRACE(std::string(writer.name) + ": " + c.what);
+      test::Temp_dir dir;
+      chmod(dir.Root().c_str(), 0777);
+      const std::string path = c.setup(dir);
+      const auto run = [&] { writer.write(path, c.links); };
+      std::string error;
+      if (c.as_nobody) {
+        error = As_nobody(run);
+      } else {
+        try {
+          run();
+        } catch (const Host_error& e) {
+          error = e.what();
+        }
+      }
+      if (c.error.empty()) {
+        EXPECT_EQ(error, "");
+      } else {
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+      }
+      if (!c.written.empty()) {
+        const std::string written = dir.Path(c.written);
+        EXPECT_EQ(test::Read_file(written), c.error.empty() ? writer.bytes : Old);
+        const struct stat st = Stat(written);
+        if (c.mode) {
+          EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_nlink, c.links_after);
+      }
+      if (std::filesystem::exists(dir.Path("victim")) && !c.error.empty()) {
+        EXPECT_EQ(test::Read_file(dir.Path("victim")), Old);
+      }
+      if (std::filesystem::exists(dir.Path("ro"))) chmod(dir.Path("ro").c_str(), 0755);
+      EXPECT_EQ(Temp_files(dir.Root()), 0);
+    }
+  }
+}
+
+TEST(Host_writer, FifoWithAReaderAndDevicesAreWrittenInPlace) {
+  test::Temp_dir dir;
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto bytes = test::Pattern(100000);  // more than a pipe holds
+  std::thread writing([&] { Write_host_file(fifo, bytes.data(), bytes.size()); });
+  std::vector<uint8_t> got;
+  uint8_t buffer[4096];
+  while (got.size() < bytes.size()) {
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0) got.insert(got.end(), buffer, buffer + n);
+    if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  writing.join();
+  close(reader);
+  EXPECT_EQ(got, bytes);
+  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+  Write_host_file("/dev/null", bytes.data(), bytes.size());
+  EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+}
+
+TEST(Host_writer, AFullFileSystemKeepsTheOldFile) {
+  test::Temp_dir dir;
+  const std::string small = dir.Path("small");
+  std::filesystem::create_directory(small);
+  if (getuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "needs root and a tmpfs mount";
+  test::Write_file(small + "/a.edd", Old);
+  auto kd = test::Blank_state();
+  try {
+    Save_image_file(small + "/a.edd", kd->KD_image);
+    ADD_FAILURE() << "saved on a full file system";
+  } catch (const Host_error& e) {
+    EXPECT_EQ(e.reason, "No space left on device");
+  }
+  EXPECT_EQ(test::Read_file(small + "/a.edd"), Old);
+  EXPECT_EQ(Temp_files(small), 0);
+  umount2(small.c_str(), MNT_DETACH);
+}
+
+int hook_pipe = -1;
+
+TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    test::Temp_dir dir;
+    const std::string path = dir.Path("a.edd");
+    test::Write_file(path, Old);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      hook_pipe = fds[1];
+      // Tells the parent the temporary file's name, then waits for the signal.
+      Set_write_hook([](const std::string& temp) {
+        if (write(hook_pipe, temp.c_str(), temp.size() + 1) < 0) _exit(3);
+        for (;;) pause();
+      });
+      auto kd = test::Blank_state();
+      Save_image_file(path, kd->KD_image);
+      _exit(0);
+    }
+    close(fds[1]);
+    char temp[4096] = {};
+    ASSERT_GT(read(fds[0], temp, sizeof temp), 0);
+    close(fds[0]);
+    EXPECT_TRUE(std::filesystem::exists(temp));
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_EQ(Temp_files(dir.Root()), 0);
+    EXPECT_EQ(test::Read_file(path), Old);
+  }
+}
+
+// True when another process holds the writer lock on the file now at path.
+bool Locked_elsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return locked;
+}
+
+TEST(Image_lock, ASecondWriterWaitsAndThenLocksTheReplacedFile) {
+  test::Temp_dir dir;
+  const std::string path = dir.Path("a.edd");
+  auto kd = test::Blank_state();
+  Save_image_file(path, kd->KD_image);
+  int to_parent[2], to_child[2];
+  ASSERT_EQ(pipe(to_parent), 0);
+  ASSERT_EQ(pipe(to_child), 0);
+  char got = 0;
+  // The child starts before the lock is taken, so that it shares no open file with it.
+  const pid_t child = fork();
+  if (child == 0) {
+    if (read(to_child[0], &got, 1) < 0) _exit(3);
+    const Image_lock second(path);  // waits for the parent's save
+    if (write(to_parent[1], "L", 1) < 0 || read(to_child[0], &got, 1) < 0) _exit(3);
+    _exit(0);
+  }
+  {
+    const Image_lock lock(path);
+    EXPECT_EQ(write(to_child[1], "g", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int flags = fcntl(to_parent[0], F_GETFL);
+    fcntl(to_parent[0], F_SETFL, flags | O_NONBLOCK);
+    EXPECT_LT(read(to_parent[0], &got, 1), 1);  // still waiting
+    fcntl(to_parent[0], F_SETFL, flags);
+    kd->KD_image[0] = 1;
+    Save_image_file(path, kd->KD_image);  // a new inode replaces the locked one
+  }
+  EXPECT_EQ(read(to_parent[0], &got, 1), 1);
+  EXPECT_TRUE(Locked_elsewhere(path));  // the child holds the new file, not the old one
+  EXPECT_EQ(write(to_child[1], "x", 1), 1);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(Locked_elsewhere(path));
+  for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
+}
+
+}  // namespace
+}  // namespace kd

@@ -16,8 +16,7 @@ int Cmd_get(const Args& args) {
   const auto sink = [&](const uint8_t* record) {
     bytes.insert(bytes.end(), record, record + kd::Record_size);
   };
-  if (total < 1 || kd::Copy_records(*kd, total, sink, [](int64_t) {}) != 0)
-    throw Failure("read error: " + name);
+  if (kd::Copy_records(*kd, total, sink, [](int64_t) {}) != 0) throw Failure("read error: " + name);
 
   const std::string default_name = From_cp1251(kd::Default_host_name(kd->File_tab[slot]));
   std::string dest = args.operands.size() > 2 ? args.operands[2] : default_name;

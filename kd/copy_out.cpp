@@ -15,6 +15,23 @@ int32_t Count_records(KD_state& kd, int slot) {
   return total;
 }
 
+namespace {
+
+// True when an extent of the file in Cur_entry lies beyond its first missing extent number:
+// the records behind that gap would be lost without a word.
+bool Extent_beyond_gap(KD_state& kd) {
+  Slot& cur = kd.Cur_entry();
+  while (Poisk_file(kd, Cur_slot) != 0) ++cur[EX_byte];
+  for (int e = 0; e < Dir_entries; ++e) {
+    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+    if (std::equal(entry, entry + File_key_size, cur.begin()) && entry[EX_byte] > cur[EX_byte])
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Progress& progress) {
   Slot& cur = kd.Cur_entry();
   cur[EX_byte] = 0;
@@ -30,7 +47,7 @@ int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Pro
       progress(i);
     }
   }
-  return 0;
+  return Extent_beyond_gap(kd) ? 1 : 0;
 }
 
 int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress,

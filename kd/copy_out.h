@@ -17,8 +17,9 @@ using Record_sink = std::function<void(const uint8_t* record)>;
 int32_t Count_records(KD_state& kd, int slot);
 
 // Hands the file's records in order to sink, reporting the record number after each.
-// Returns 0 when all total records were handed over, 1 when an extent or a record was
-// missing (the records before it were handed over).
+// Returns 0 when all total records were handed over (none for an empty file), 1 when an
+// extent or a record was missing or extents lie beyond a gap in their numbers (the
+// records before it were handed over).
 int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Progress& progress);
 
 // Copies the file whose records Count_records counted into the host file at path, written

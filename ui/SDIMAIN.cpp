@@ -542,13 +542,9 @@ void TSDIAppForm::LOAD_of_EDDClick() {
     return;
   }
   save_file_name_ = From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
-  const int32_t total = kd::Count_records(*kd_, slot);
-  if (total < 1) {
-    Report("Ошибка чтения файла с образа КД.", 1);
-    return;
-  }
+  const int32_t total = kd::Count_records(*kd_, slot);  // an empty file copies out empty
   ProgressBar1->setValue(0);
-  ProgressBar1->setMaximum(total);
+  ProgressBar1->setMaximum(std::max(total, 1));  // 0..0 would make a busy indicator
   const QString path = query_->Choose_save_file(save_file_name_);
   if (path.isEmpty()) {
     Start_Timer(0);

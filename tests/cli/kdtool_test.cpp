@@ -90,7 +90,7 @@ TEST_F(Kdtool, CommandTable) {
       {"add a.edd missing", 1, "", "*"},
       {"add a.edd readme.txt --as f:copy.txt", 0, "", ""},
       {"get a.edd 15:COPY.TXT out.txt", 0, "", ""},
-      {"get a.edd e.com", 1, "", "kdtool: read error: e.com\n"},
+      {"get a.edd e.com", 0, "", ""},  // an empty file comes out empty
       {"get a.edd nothere", 1, "", "kdtool: no such file: nothere\n"},
       {"get a.edd 0:README.TXT sub", 0, "", ""},
       {"ren a.edd readme.txt F:copy.txt", 1, "", "kdtool: file exists: F:COPY.TXT\n"},
@@ -120,6 +120,7 @@ TEST_F(Kdtool, CommandTable) {
   readme.resize(264 * 128, 0);
   EXPECT_EQ(Read_file(dir.Path("out.txt")), readme);
   EXPECT_EQ(Read_file(dir.Path("sub/README.TXT")), readme);
+  EXPECT_EQ(Read_file(dir.Path("E.COM")).size(), 0u);
 }
 
 TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {

@@ -24,7 +24,7 @@ TEST(Copy_out, RecordWalkAndFailures) {
       {"one extent", {{0, 0, 3, 2}}, 3, 0, 3},
       {"empty file", {{0, 0, 0}}, 0, 0, 0},
       {"full extent then empty closing extent", {{0, 0, 128, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {1, 1, 0}}, 128, 0, 128},
-      {"extents 0 and 2, no 1", {{0, 0, 2, 2}, {1, 2, 5, 3}}, 2, 0, 2},
+      {"extents 0 and 2, no 1: records up to the gap, then an error", {{0, 0, 2, 2}, {1, 2, 5, 3}}, 2, 1, 2},
       {"block number 0 inside RC", {{0, 0, 12, 2, 0}}, 12, 1, 8},
       {"block 236", {{0, 0, 9, 2, 236}}, 9, 1, 8},
       {"RC above 128", {{0, 0, 200, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}}, 200, 1, 128},

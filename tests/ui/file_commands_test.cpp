@@ -231,6 +231,8 @@ class File_commands_test : public QObject {
     const auto extras = [](kd::KD_state& kd) {
       kd::test::Put_entry(kd, 10, 0, "EMPTY", "", 0, 0);
       kd::test::Put_entry(kd, 11, 0, "HOLE", "", 0, 12, {200, 0});
+      kd::test::Put_entry(kd, 12, 0, "GAP", "", 0, 1, {201});
+      kd::test::Put_entry(kd, 13, 0, "GAP", "", 2, 1, {202});
       kd::test::Add_bytes(kd, "BIG", "DAT", Pattern(40000, 3));
     };
     const struct {
@@ -242,7 +244,8 @@ class File_commands_test : public QObject {
       int records;  // written to the host file, -1 for no file
     } cases[] = {
         {"empty cell", 10, "-", "Файл НЕ Записан! - Отмена записи.", false, -1},
-        {"no records", 3, "-", "Ошибка чтения файла с образа КД.", false, -1},
+        {"empty file copies out empty", 3, "out.bin", "Файл out.bin Записан.", true, 0},
+        {"extents 0 and 2, no 1", 5, "out.bin", "Ошибка чтения файла с образа КД.", false, 1},
         {"cancelled", 0, "", "before", true, -1},
         {"missing record", 4, "out.bin", "Ошибка чтения файла с образа КД.", false, 8},
         {"three extents", 2, "out.bin", "Файл out.bin Записан.", true, 313},

@@ -1,33 +1,53 @@
 #include <filesystem>
 
 #include "cli/kdtool.h"
-#include "kd/copy_out.h"
-#include "kd/host_file.h"
-#include "kd/names.h"
 
 namespace kdtool {
+namespace {
+
+// Writes one file to dest, or to standard output for "-"; false after a read error.
+bool Write_file(kd::KD_state& kd, int slot, const std::string& dest, kd::Links links,
+                const Args& args) {
+  const File_bytes file = Read_file(kd, slot, args.Has("--text"));
+  if (dest == "-") {
+    std::fwrite(file.bytes.data(), 1, file.bytes.size(), args.out);
+  } else {
+    kd::Write_host_file(dest, file.bytes.data(), file.bytes.size(), links);
+  }
+  return file.complete;
+}
+
+}  // namespace
 
 int Cmd_get(const Args& args) {
   auto kd = Load_image(args.operands[0]);
   const std::string& name = args.operands[1];
-  const int slot = Find_listed(*kd, Parse_name(name, false), name);
-  const int32_t total = kd::Count_records(*kd, slot);
-  std::vector<uint8_t> bytes;
-  const auto sink = [&](const uint8_t* record) {
-    bytes.insert(bytes.end(), record, record + kd::Record_size);
-  };
-  if (kd::Copy_records(*kd, total, sink, [](int64_t) {}) != 0) throw Failure("read error: " + name);
-
-  const std::string default_name = From_cp1251(kd::Default_host_name(kd->File_tab[slot]));
-  std::string dest = args.operands.size() > 2 ? args.operands[2] : default_name;
-  // A name that came from the image never leads through a symbolic link.
-  kd::Links links = args.operands.size() > 2 ? kd::Links::Follow : kd::Links::Refuse;
-  if (std::filesystem::is_directory(dest)) {
-    dest = (std::filesystem::path(dest) / default_name).string();
-    links = kd::Links::Refuse;
+  const std::vector<int> slots = Find_files(*kd, name);
+  const bool dest_given = args.operands.size() > 2;
+  const std::string dest = dest_given ? args.operands[2] : ".";
+  const bool into_folder = dest != "-" && std::filesystem::is_directory(dest);
+  if (slots.size() == 1) {
+    // A path the person gave is followed; a name from the image never leads through a link.
+    const bool named = dest_given && !into_folder;
+    const std::string host = Host_name(*kd, slots[0]);
+    const std::string path =
+        named ? dest : (std::filesystem::path(dest_given ? dest : "") / host).string();
+    if (Write_file(*kd, slots[0], path, named ? kd::Links::Follow : kd::Links::Refuse, args))
+      return 0;
+    throw Failure("read error: " + name);
   }
-  kd::Write_host_file(dest, bytes.data(), bytes.size(), links);
-  return 0;
+  if (!into_folder)
+    throw Failure(name + " names " + std::to_string(slots.size()) + " files: " + dest +
+                  " must be an existing folder");
+  Check_distinct_host_names(*kd, slots);
+  int status = 0;
+  for (int slot : slots) {
+    const std::string path = (std::filesystem::path(dest) / Host_name(*kd, slot)).string();
+    if (Write_file(*kd, slot, path, kd::Links::Refuse, args)) continue;
+    std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace kdtool

@@ -7,32 +7,16 @@
 namespace kdtool {
 namespace {
 
-std::string Json_string(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-void Print_json(kd::KD_state& kd, std::FILE* out) {
+void Print_json(const kd::KD_state& kd, std::FILE* out) {
   std::string files;
-  for (int l = 0; l < kd::Dir_entries && !kd::Slot_is_empty(kd, l); ++l) {
+  for (int l = 0; l < kd::Dir_entries; ++l) {
+    if (!kd::Slot_is_listed(kd, l)) continue;
     const kd::Slot& slot = kd.File_tab[l];
     const uint32_t records = kd::File_records(kd, l);
     if (!files.empty()) files += ",";
     files += "{\"slot\":" + std::to_string(l) + ",\"user\":" + std::to_string(slot[0]) +
-             ",\"name\":" + Json_string(Field_text(slot, kd::Name_byte, 8)) +
-             ",\"ext\":" + Json_string(Field_text(slot, kd::Ext_byte, 3)) +
+             ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8)) +
+             ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3)) +
              ",\"records\":" + std::to_string(records) +
              ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
   }
@@ -49,7 +33,7 @@ int Cmd_ls(const Args& args) {
     return 0;
   }
   for (const auto& cell : kd->Tab_fn)
-    if (!cell.empty()) std::fprintf(args.out, "%s\n", From_cp1251(cell).c_str());
+    if (!cell.empty()) std::fprintf(args.out, "%s\n", Printable(cell).c_str());
   std::fprintf(args.out, "free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K,
                kd->Free_dir);
   return 0;

@@ -11,7 +11,10 @@ int Cmd_ren(const Args& args) {
   auto kd = Load_image(args.operands[0]);
   const std::string& old_name = args.operands[1];
   const std::string& new_name = args.operands[2];
-  const int slot = Find_listed(*kd, Parse_name(old_name, false), old_name);
+  const std::vector<int> slots = Find_files(*kd, old_name);
+  if (slots.size() != 1)
+    throw Failure(old_name + " names " + std::to_string(slots.size()) + " files; rename one");
+  const int slot = slots[0];
   // Like the rename dialog, a new name without a user number keeps the file's.
   const kd::Slot key = Parse_name(new_name, true, kd->File_tab[slot][kd::User_byte]);
   std::copy_n(key.begin(), kd::File_key_size, kd->Cur_entry().begin());

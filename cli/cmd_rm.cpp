@@ -1,4 +1,5 @@
 #include "cli/kdtool.h"
+#include "kd/directory.h"
 #include "kd/file_ops.h"
 #include "kd/image_file.h"
 
@@ -7,10 +8,12 @@ namespace kdtool {
 int Cmd_rm(const Args& args) {
   const kd::Image_lock lock(args.operands[0]);
   auto kd = Load_image(args.operands[0]);
-  for (size_t i = 1; i < args.operands.size(); ++i) {
-    const std::string& name = args.operands[i];
-    kd::Delete_file(*kd, Find_listed(*kd, Parse_name(name, false), name));
-  }
+  // Every name must match before anything goes: all or nothing.
+  std::vector<kd::Slot> keys;
+  for (size_t i = 1; i < args.operands.size(); ++i)
+    for (int slot : Find_files(*kd, args.operands[i])) keys.push_back(kd->File_tab[slot]);
+  for (const kd::Slot& key : keys)
+    if (const int slot = kd::Listed_slot(*kd, key); slot >= 0) kd::Delete_file(*kd, slot);
   Save_image(*kd, args.operands[0]);
   return 0;
 }

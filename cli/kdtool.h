@@ -1,12 +1,15 @@
-// Shared pieces of kdtool's commands: errors, image files, name arguments, text encoding.
+// Shared pieces of kdtool's commands: errors, image files, name arguments, host files and
+// the text of names.
 #pragma once
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "kd/host_file.h"
 #include "kd/kd_state.h"
 
 namespace kdtool {
@@ -26,7 +29,9 @@ struct Args {
   std::vector<std::string> operands;
   std::vector<std::string> flags;  // "--force", "--json", ...
   std::string as_name;             // the value of --as
-  std::FILE* out = stdout;         // where listings and reports go
+  std::FILE* in = stdin;           // what "-" reads
+  std::FILE* out = stdout;         // where listings, reports and "-" go
+  std::FILE* err = stderr;         // where a command that goes on after a failure says so
   bool Has(const std::string& flag) const;
 };
 
@@ -41,16 +46,42 @@ void Save_image(kd::KD_state& kd, const std::string& path);
 // letters and dots are allowed. Without "U:" the user number is default_user.
 kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_user = 0);
 
-// The listed slot (0..63) holding the file key, or a Failure "no such file".
-int Find_listed(const kd::KD_state& kd, const kd::Slot& key, const std::string& argument);
+// The listed slots that a name argument names: "[U:]NAME[.EXT]" exactly, a pattern with
+// "*" and "?" in NAME and EXT and "*" as U, or "#N" for listed slot N. At least one, or a
+// Failure "no such file".
+std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument);
 
-// "U:NAME.EXT" in UTF-8, for messages.
-std::string Name_text(const kd::Slot& key);
+// Adds the host file (or "-": args.in) to the image under key, or under the name the path
+// gives when key is nullopt, with the given user number; --replace and --text as args say.
+void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot> key, uint8_t user,
+              const Args& args);
 
+// A file of the image as a host file gets it: whole records, or with text the text up to
+// ^Z with LF line ends. complete is false when an extent or a record was missing; the
+// bytes are then those before it.
+struct File_bytes {
+  std::vector<uint8_t> bytes;
+  bool complete;
+};
+File_bytes Read_file(kd::KD_state& kd, int slot, bool text);
+
+// The safe default host name of a listed file, in UTF-8.
+std::string Host_name(const kd::KD_state& kd, int slot);
+
+// Refuses before anything is written when two of the listed slots would give one host name.
+void Check_distinct_host_names(const kd::KD_state& kd, const std::vector<int>& slots);
+
+// Text of names: code page 1251 to UTF-8 and back (nullopt when a character has no byte).
 std::string From_cp1251(const std::string& bytes);
-
-// A name or extension field of a slot in UTF-8, without its trailing blanks.
-std::string Field_text(const kd::Slot& slot, int first, int count);
+std::optional<std::string> To_cp1251(const std::string& utf8);
+// For a line of a terminal: control bytes show as "?".
+std::string Printable(const std::string& bytes);
+// A JSON string of the exact text, control characters escaped.
+std::string Json_string(const std::string& bytes);
+// A name or extension field of a slot without its trailing blanks, as bytes.
+std::string Field_bytes(const kd::Slot& slot, int first, int count);
+// "U:NAME.EXT", printable, for messages.
+std::string Name_text(const kd::Slot& key);
 
 }  // namespace kdtool
 
@@ -67,5 +98,7 @@ int Cmd_get(const Args& args);
 int Cmd_rm(const Args& args);
 int Cmd_ren(const Args& args);
 int Cmd_check(const Args& args);
+int Cmd_pack(const Args& args);
+int Cmd_unpack(const Args& args);
 
 }  // namespace kdtool

@@ -1,7 +1,9 @@
 // kdtool's command table, argument parsing and error reporting.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,22 +19,32 @@ struct Command {
   size_t min_operands, max_operands;
   std::vector<std::string> flags;
   const char* usage;
+  const char* help;
 };
 
+// clang-format off
 const Command commands[] = {
-    {"new", Cmd_new, 1, 1, {"--force"}, "new IMAGE [--force]"},
-    {"ls", Cmd_ls, 1, 1, {"--json"}, "ls IMAGE [--json]"},
-    {"add",
-     Cmd_add,
-     2,
-     SIZE_MAX,
-     {"--as", "--replace"},
-     "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace]"},
-    {"get", Cmd_get, 2, 3, {}, "get IMAGE [U:]NAME[.EXT] [DEST]"},
-    {"rm", Cmd_rm, 2, SIZE_MAX, {}, "rm IMAGE [U:]NAME[.EXT]..."},
-    {"ren", Cmd_ren, 3, 3, {}, "ren IMAGE [U:]OLD[.EXT] [U:]NEW[.EXT]"},
-    {"check", Cmd_check, 1, 1, {"--repair"}, "check IMAGE [--repair]"},
+    {"new", Cmd_new, 1, 1, {"--force"}, "new IMAGE [--force]",
+     "make a blank image"},
+    {"ls", Cmd_ls, 1, 1, {"--json"}, "ls IMAGE [--json]",
+     "list the files, free space and free entries"},
+    {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text"},
+     "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text]",
+     "add host files (- reads standard input, with --as)"},
+    {"get", Cmd_get, 2, 3, {"--text"}, "get IMAGE NAME [DEST] [--text]",
+     "copy files out (DEST - writes standard output)"},
+    {"rm", Cmd_rm, 2, SIZE_MAX, {}, "rm IMAGE NAME...",
+     "delete files, all or none"},
+    {"ren", Cmd_ren, 3, 3, {}, "ren IMAGE OLD NEW",
+     "rename one file"},
+    {"check", Cmd_check, 1, 1, {"--repair"}, "check IMAGE [--repair]",
+     "check checksums and directory; repair checksums"},
+    {"pack", Cmd_pack, 2, 2, {"--force", "--text"}, "pack IMAGE DIR [--force] [--text]",
+     "make an image of DIR (user N from DIR/uN)"},
+    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text"}, "unpack IMAGE DIR [--force] [--text]",
+     "write every file into DIR (user N into DIR/uN)"},
 };
+// clang-format on
 
 void Print_usage(std::FILE* to) {
   std::fprintf(to, "usage:\n");
@@ -40,12 +52,28 @@ void Print_usage(std::FILE* to) {
   std::fprintf(to, "  kdtool --help | --version\n");
 }
 
+void Print_help(std::FILE* to) {
+  std::fprintf(to, "kdtool: files in Vector-06C quasi-disk images (.EDD, 262,144 bytes)\n\n");
+  for (const auto& c : commands) std::fprintf(to, "  %-40s %s\n", c.usage, c.help);
+  std::fprintf(to,
+               "\nNAME is [U:]NAME[.EXT] with user number U (0..15 or 0..F, default 0); in get,\n"
+               "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"
+               "is the file in slot N of ls --json. --text converts LF <-> CR LF and ^Z.\n"
+               "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
+               "See man kdtool for more.\n");
+}
+
 Args Parse(const Command& command, int argc, char** argv) {
   Args args;
+  bool options_end = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+    if (options_end || a.size() < 2 || a.compare(0, 2, "--") != 0) {
       args.operands.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
       continue;
     }
     if (std::find(command.flags.begin(), command.flags.end(), a) == command.flags.end())
@@ -61,11 +89,11 @@ Args Parse(const Command& command, int argc, char** argv) {
   return args;
 }
 
-int Run(int argc, char** argv, std::FILE* out) {
+int Run(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (argc < 2) throw Usage_error("no command");
   const std::string name = argv[1];
   if (name == "--help") {
-    Print_usage(out);
+    Print_help(out);
     return 0;
   }
   if (name == "--version") {
@@ -76,16 +104,24 @@ int Run(int argc, char** argv, std::FILE* out) {
     if (name != command.name) continue;
     Args args = Parse(command, argc, argv);
     args.out = out;
+    args.err = err;
     return command.run(args);
   }
   throw Usage_error("unknown command: " + name);
+}
+
+// A listing that did not reach its reader is a failure, not a success.
+int Checked_output(int status, std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+  std::fprintf(err, "kdtool: cannot write output: %s\n", std::strerror(errno));
+  return 1;
 }
 
 }  // namespace
 
 int Main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   try {
-    return Run(argc, argv, out);
+    return Checked_output(Run(argc, argv, out, err), out, err);
   } catch (const Usage_error& e) {
     std::fprintf(err, "kdtool: %s\n", e.what());
     Print_usage(err);

@@ -1,6 +1,10 @@
 // kdtool: the quasi-disk image editor's operations from the shell.
+#include <csignal>
 #include <cstdio>
 
 #include "cli/kdtool.h"
 
-int main(int argc, char** argv) { return kdtool::Main(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an output error to report, not a kill
+  return kdtool::Main(argc, argv, stdout, stderr);
+}

@@ -141,4 +141,18 @@ Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress&
   return flag == 0 ? Add_outcome::Ok : Add_outcome::Write_failed;
 }
 
+Add_outcome Add_file_bytes(KD_state& kd, const std::vector<uint8_t>& bytes,
+                           const Progress& progress) {
+  const auto size = static_cast<int64_t>(bytes.size());
+  const Add_outcome check = Check_space(kd, size);
+  if (check != Add_outcome::Ok) return check;
+  size_t at = 0;
+  const auto source = [&](uint8_t* buffer, size_t n) {
+    std::memcpy(buffer, bytes.data() + at, n);
+    at += n;
+  };
+  return Copy_host_file(kd, source, size, progress) == 0 ? Add_outcome::Ok
+                                                         : Add_outcome::Write_failed;
+}
+
 }  // namespace kd

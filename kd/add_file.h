@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kd/kd_state.h"
 
@@ -42,5 +43,10 @@ int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size, const 
 // calls copy_starting with its size, copies it and closes it. Host_error on failure.
 Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress& copy_starting,
                           const Progress& progress);
+
+// Adds bytes held in memory under the name in Cur_entry, as Add_host_file does a host
+// file's: checks the space, copies, and leaves the closing refresh to the caller.
+Add_outcome Add_file_bytes(KD_state& kd, const std::vector<uint8_t>& bytes,
+                           const Progress& progress);
 
 }  // namespace kd

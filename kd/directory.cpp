@@ -103,6 +103,10 @@ int Listed_slot(const KD_state& kd, const Slot& key) {
   return -1;
 }
 
+bool Slot_is_listed(const KD_state& kd, int slot) {
+  return kd.File_tab[slot][User_byte] < 0x10;  // the scan fills unlisted slots with 0xE5
+}
+
 bool Slot_is_empty(const KD_state& kd, int slot) {
   const Slot& s = kd.File_tab[slot];
   return std::all_of(s.begin() + Name_byte, s.begin() + EX_byte,

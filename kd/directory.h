@@ -32,6 +32,9 @@ std::string Cell_text(const Slot& slot, int32_t size_k);
 // The listed slot (0..63) whose file key equals key's first 12 bytes, or -1.
 int Listed_slot(const KD_state& kd, const Slot& key);
 
+// True when the last scan listed a file in the slot, however damaged its name.
+bool Slot_is_listed(const KD_state& kd, int slot);
+
 // True when a slot holds no file: its eleven name and extension bytes are all 0xE5.
 bool Slot_is_empty(const KD_state& kd, int slot);
 

@@ -99,7 +99,7 @@ TEST_F(Kdtool, CommandTable) {
       {"rm a.edd e.com 15:copy.txt", 0, "", ""},
       {"rm a.edd e.com", 1, "", "kdtool: no such file: e.com\n"},
       {"ls a.edd", 0, "0 DOCS    DOC  33K\nfree 201K used 33K entries 61\n", ""},
-      {"check a.edd", 0, "checksums: ok\n", ""},
+      {"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""},
       {"ls short.edd", 1, "", "kdtool: not a quasi-disk image (size 1000): short.edd\n"},
       {"ls nothere.edd", 1, "", "kdtool: no such image file: nothere.edd\n"},
       {"ls", 2, "", "*"},
@@ -148,12 +148,12 @@ TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {
   damaged[kd::Checksum_table + 7] ^= 1;
   damaged[kd::Checksum_table + 100] ^= 1;
   Write_file(dir.Path("a.edd"), damaged);
-  EXPECT_EQ(Run("check a.edd").out, "checksums: 2 sectors wrong\n");
+  EXPECT_EQ(Run("check a.edd").out, "checksums: 2 sectors wrong\ndirectory: ok\n");
   EXPECT_EQ(Run("check a.edd").status, 1);
   EXPECT_EQ(Image(), damaged);
   EXPECT_EQ(Run("check a.edd --repair").status, 0);
   EXPECT_EQ(Image(), before);
-  EXPECT_EQ(Run("check a.edd").out, "checksums: ok\n");
+  EXPECT_EQ(Run("check a.edd").out, "checksums: ok\ndirectory: ok\n");
 }
 
 TEST_F(Kdtool, ReplaceDeletesTheOldFileInTheSameChange) {
@@ -202,7 +202,7 @@ TEST_F(Kdtool, ScriptedSession) {
   game.resize(45056, 0);
   EXPECT_EQ(Read_file(dir.Path("GAME.COM")), game);
   EXPECT_EQ(Run("ls a.edd").out, "0 GAME    COM  44K\n2 SLOT1   DAT   1K\nfree 189K used 45K entries 60\n");
-  EXPECT_EQ(Run("check a.edd").out, "checksums: ok\n");
+  EXPECT_EQ(Run("check a.edd").out, "checksums: ok\ndirectory: ok\n");
   auto kd = State();
   EXPECT_EQ(kd::KS_kd(*kd), 0);
   EXPECT_EQ(kd->Free_dir, 60);

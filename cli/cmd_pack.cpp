@@ -1,0 +1,81 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cli/kdtool.h"
+#include "kd/image_file.h"
+
+namespace kdtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Host_file {
+  int user;
+  std::string name;  // the host name, whose byte order sets the order of adding
+  fs::path path;
+};
+
+// The user number of a folder named u0..u15 or U0..U15, or -1.
+int User_folder(const std::string& name) {
+  if (name.size() < 2 || name.size() > 3 || (name[0] != 'u' && name[0] != 'U')) return -1;
+  const std::string digits = name.substr(1);
+  if (!std::all_of(digits.begin(), digits.end(), ::isdigit) ||
+      (digits.size() == 2 && digits[0] == '0'))
+    return -1;
+  const int user = std::stoi(digits);
+  return user <= 15 ? user : -1;
+}
+
+bool Is_regular(const fs::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Every regular file of folder in user area user; user < 0 also takes the user folders.
+void Collect(const fs::path& folder, int user, std::vector<Host_file>& files) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (Is_regular(entry.path())) {
+      files.push_back({std::max(user, 0), name, entry.path()});
+    } else if (user < 0 && fs::is_directory(entry.path()) && User_folder(name) >= 0) {
+      Collect(entry.path(), User_folder(name), files);
+    } else {
+      throw Failure("neither a regular file nor a user folder (u0..u15): " + entry.path().string());
+    }
+  }
+}
+
+}  // namespace
+
+int Cmd_pack(const Args& args) {
+  const std::string& image = args.operands[0];
+  const fs::path folder = args.operands[1];
+  struct stat st;
+  if (!args.Has("--force") && lstat(image.c_str(), &st) == 0)
+    throw Failure("file exists: " + image + " (use --force to replace it)");
+  if (!fs::is_directory(folder)) throw Failure("not a folder: " + folder.string());
+  std::vector<Host_file> files;
+  Collect(folder, -1, files);
+  // The same folder always gives the same image, byte for byte.
+  std::sort(files.begin(), files.end(), [](const Host_file& a, const Host_file& b) {
+    return a.user != b.user ? a.user < b.user : a.name < b.name;
+  });
+  auto kd = std::make_unique<kd::KD_state>();
+  kd::Clear_KD(*kd);
+  for (const Host_file& file : files) {
+    try {
+      Add_host(*kd, file.path.string(), std::nullopt, static_cast<uint8_t>(file.user), args);
+    } catch (const Failure& e) {
+      const std::string message = e.what();
+      if (message.find(file.path.string()) != std::string::npos) throw;
+      throw Failure(message + " (adding " + file.path.string() + ")");
+    }
+  }
+  const kd::Image_lock lock(image);
+  Save_image(*kd, image);
+  return 0;
+}
+
+}  // namespace kdtool

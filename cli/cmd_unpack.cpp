@@ -1,0 +1,42 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "cli/kdtool.h"
+#include "kd/directory.h"
+
+namespace kdtool {
+
+int Cmd_unpack(const Args& args) {
+  namespace fs = std::filesystem;
+  auto kd = Load_image(args.operands[0]);
+  const fs::path folder = args.operands[1];
+  // User area 0 goes into the folder itself, user area N into its subfolder uN.
+  std::vector<std::vector<int>> by_user(16);
+  for (int l = 0; l < kd::Dir_entries; ++l)
+    if (kd::Slot_is_listed(*kd, l)) by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
+  std::vector<std::pair<int, fs::path>> plan;
+  for (int user = 0; user < 16; ++user) {
+    Check_distinct_host_names(*kd, by_user[user]);
+    const fs::path into = user == 0 ? folder : folder / ("u" + std::to_string(user));
+    for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot));
+  }
+  struct stat st;
+  if (!args.Has("--force"))
+    for (const auto& [slot, path] : plan)
+      if (lstat(path.c_str(), &st) == 0)
+        throw Failure("file exists: " + path.string() + " (use --force to replace it)");
+  int status = 0;
+  for (const auto& [slot, path] : plan) {
+    fs::create_directories(path.parent_path());
+    const File_bytes file = Read_file(*kd, slot, args.Has("--text"));
+    kd::Write_host_file(path.string(), file.bytes.data(), file.bytes.size(), kd::Links::Refuse);
+    if (file.complete) continue;
+    std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
+    status = 1;
+  }
+  fs::create_directories(folder);
+  return status;
+}
+
+}  // namespace kdtool

@@ -74,7 +74,7 @@ void Check_distinct_host_names(const kd::KD_state& kd, const std::vector<int>& s
 // Text of names: code page 1251 to UTF-8 and back (nullopt when a character has no byte).
 std::string From_cp1251(const std::string& bytes);
 std::optional<std::string> To_cp1251(const std::string& utf8);
-// For a line of a terminal: control bytes show as "?".
+// For a line of a terminal: control bytes (0x00..0x1F, 0x7F, 0x98) show as "?".
 std::string Printable(const std::string& bytes);
 // A JSON string of the exact text, control characters escaped.
 std::string Json_string(const std::string& bytes);

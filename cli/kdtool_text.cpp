@@ -86,8 +86,11 @@ std::optional<std::string> To_cp1251(const std::string& utf8) {
 
 std::string Printable(const std::string& bytes) {
   std::string shown = bytes;
-  std::replace_if(
-      shown.begin(), shown.end(), [](char c) { return Is_control(c); }, '?');
+  // 0x98 is a control character too (U+0098) once it reaches a terminal.
+  const auto hidden = [](char c) {
+    return Is_control(static_cast<uint8_t>(c)) || static_cast<uint8_t>(c) == 0x98;
+  };
+  std::replace_if(shown.begin(), shown.end(), hidden, '?');
   return From_cp1251(shown);
 }
 

@@ -1,0 +1,323 @@
+// kdtool's pipeline forms run as processes: patterns, slots, standard streams, text
+// files, the directory check, and pack/unpack round trips.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "../kd/image_fixture.h"
+#include "kd/checksum.h"
+#include "kd/directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kd::test::Pattern;
+using kd::test::Put_entry;
+using kd::test::Read_file;
+using kd::test::Write_file;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+class Pipeline : public ::testing::Test {
+ protected:
+  // Runs "kdtool <args>" in the test folder; args are shell words (redirections allowed).
+  Result Run(const std::string& args) {
+    const std::string command = "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' " + args +
+                                " >.out 2>.err";
+    const int raw = std::system(command.c_str());
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(".out"), Text(".err")};
+    fs::remove(dir.Path(".out"));
+    fs::remove(dir.Path(".err"));
+    return r;
+  }
+  std::string Text(const std::string& name) {
+    const auto bytes = Read_file(dir.Path(name));
+    return {bytes.begin(), bytes.end()};
+  }
+  void Write_image(const kd::KD_state& kd, const std::string& name = "a.edd") {
+    Write_file(dir.Path(name), {kd.KD_image.begin(), kd.KD_image.end()});
+  }
+  kd::test::Temp_dir dir;
+};
+
+// Seven files, three of them with names no shell would type.
+std::unique_ptr<kd::KD_state> Sample() {
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "README", "TXT", 0, 1, {2});
+  const std::string text = "A\r\nB\r\n\x1A";
+  std::copy(text.begin(), text.end(), &kd->KD_image[kd::test::Record_offset(2, 0)]);
+  Put_entry(*kd, 1, 0, "GAME", "COM", 0, 2, {3});
+  kd::test::Fill_record(*kd, 3, 0, 0x11);
+  kd::test::Fill_record(*kd, 3, 1, 0x22);
+  Put_entry(*kd, 2, 2, "SAVE", "DAT", 0, 1, {4});
+  Put_entry(*kd, 3, 3, "SAVE", "DAT", 0, 1, {5});
+  Put_entry(*kd, 4, 0, "BAD\nNAME", "\x1B[2", 0, 1, {6});
+  Put_entry(*kd, 5, 0, std::string(8, '\xE5'), std::string(3, '\xE5'), 0, 1, {7});
+  Put_entry(*kd, 6, 0, "\x98X", "", 0, 1, {8});
+  kd::test::Fill_record(*kd, 8, 0, 0x98);
+  kd::Read_dir_kd(*kd);
+  kd::KS_kd(*kd);
+  return kd;
+}
+
+struct Case {
+  std::string args;
+  int status;
+  std::string out;  // "*" for any
+  std::string err;  // "*" for any
+};
+
+const std::string Listing =
+    "0 README  TXT   1K\n0 GAME    COM   1K\n2 SAVE    DAT   1K\n3 SAVE    DAT   1K\n"
+    "0 BAD?NAME?[2   1K\n0 \xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5"
+    "\xD0\xB5\xD0\xB5\xD0\xB5   1K\n0 ?X            1K\nfree 227K used 7K entries 57\n";
+
+TEST_F(Pipeline, NewForms) {
+  const std::string record_98(128, '\x98');
+  // clang-format off
+  const Case cases[] = {
+      {"ls a.edd", 0, Listing, ""},
+      {"get a.edd '#6' -", 0, record_98, ""},
+      {"get a.edd '#9'", 1, "", "kdtool: no such file: #9\n"},
+      {"get a.edd '#64'", 1, "", "kdtool: no such file: #64\n"},
+      {"get a.edd '#x'", 1, "", "kdtool: no such file: #x\n"},
+      {"get a.edd 'S*.DAT'", 1, "", "kdtool: no such file: S*.DAT\n"},
+      {"get a.edd '2:s?ve.*' -", 0, std::string(128, '\xE5'), ""},
+      {"get a.edd readme.txt - --text", 0, "A\nB\n", ""},
+      {"get a.edd '*:SAVE.DAT' -", 1, "", "kdtool: *:SAVE.DAT names 2 files: - must be an existing folder\n"},
+      {"get a.edd '*:SAVE.DAT'", 1, "", "kdtool: two files would be written as SAVE.DAT: 2:SAVE.DAT and 3:SAVE.DAT\n"},
+      {"rm a.edd '*:SAVE.DAT' nothere", 1, "", "kdtool: no such file: nothere\n"},
+      {"ren a.edd '*:SAVE.DAT' X.DAT", 1, "", "kdtool: *:SAVE.DAT names 2 files; rename one\n"},
+      {"add a.edd -", 2, "", "*"},
+      {"add a.edd -- --odd", 1, "", "kdtool: not a regular file: --odd\n"},
+      {"ls -- a.edd --json", 2, "", "kdtool: usage: kdtool ls IMAGE [--json]\n*"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    Write_image(*Sample());
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.out != "*") {
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (c.err.back() == '*') {
+      EXPECT_EQ(r.err.substr(0, c.err.size() - 1), c.err.substr(0, c.err.size() - 1));
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+TEST_F(Pipeline, ChangesThroughPatternsSlotsAndStandardInput) {
+  const auto sample = Sample();
+  const std::vector<uint8_t> before(sample->KD_image.begin(), sample->KD_image.end());
+  Write_image(*sample);
+  EXPECT_EQ(Run("rm a.edd '*:SAVE.DAT' nothere").status, 1);
+  EXPECT_EQ(Read_file(dir.Path("a.edd")), before);  // all or nothing
+  EXPECT_EQ(Run("rm a.edd '*:SAVE.DAT' '#5'").status, 0);
+  EXPECT_EQ(Run("ren a.edd '#2' GOOD.TXT").status, 0);  // slots count after the removal
+  Write_file(dir.Path("in.txt"), {'x', '\n', 'y', '\r', '\n'});
+  EXPECT_EQ(Run("add a.edd - --as 1:IN.TXT --text < in.txt").status, 0);
+  EXPECT_EQ(Run("ls a.edd").out,
+            "0 README  TXT   1K\n0 GAME    COM   1K\n1 IN      TXT   1K\n0 GOOD    TXT   1K\n"
+            "0 ?X            1K\nfree 229K used 5K entries 59\n");
+  const Result in = Run("get a.edd 1:IN.TXT -");
+  EXPECT_EQ(in.out.substr(0, 7), std::string("x\r\ny\r\n\x1A"));
+  EXPECT_EQ(in.out.size(), 128u);
+  EXPECT_EQ(Run("get a.edd 1:IN.TXT - --text").out, "x\ny\n");
+  fs::create_directory(dir.Path("out"));
+  EXPECT_EQ(Run("get a.edd '*.*' out").status, 0);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path("out")))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"README.TXT", "GAME.COM", "GOOD.TXT", "\xC2\x98X"}));
+}
+
+TEST_F(Pipeline, OutputThatCannotBeWrittenIsAFailure) {
+  Write_image(*Sample());
+  const std::string command =
+      "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' ls a.edd >/dev/full 2>.err";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(Text(".err"), "kdtool: cannot write output: No space left on device\n");
+}
+
+TEST_F(Pipeline, JsonListsEveryFileWithTheExactTextOfEveryByte) {
+  Write_image(*Sample());
+  const std::string json = Run("ls a.edd --json").out;
+  for (const std::string part :
+       {"{\"slot\":4,\"user\":0,\"name\":\"BAD\\u000aNAME\",\"ext\":\"\\u001b[2\"",
+        "{\"slot\":5,\"user\":0,\"name\":\"\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\"",
+        "{\"slot\":6,\"user\":0,\"name\":\"\\u0098X\",\"ext\":\"\""})
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
+struct Check_case {
+  const char* what;
+  std::function<void(kd::KD_state&)> damage;
+  std::string lines;  // after "checksums: ok\n"
+};
+
+TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
+  // clang-format off
+  const Check_case cases[] = {
+      {"sound", [](auto&) {}, "directory: ok\n"},
+      {"block outside", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 8, {240}); },
+       "directory: block 240 of 0:A is outside the data blocks 2..235\n"},
+      {"block of the directory", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 8, {1}); },
+       "directory: block 1 of 0:A is outside the data blocks 2..235\n"},
+      {"cross-linked", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 8, {9}); Put_entry(kd, 1, 1, "B", "C", 0, 8, {9}); },
+       "directory: block 9 is claimed by 0:A and 1:B.C\n"},
+      {"twice in one file", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 16, {9, 9}); },
+       "directory: block 9 is listed twice in 0:A\n"},
+      {"RC above 128", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 129, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); },
+       "directory: 0:A has an extent of 129 records (at most 128)\n"},
+      {"gap", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 128, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); Put_entry(kd, 1, 0, "A", "", 2, 1, {18}); },
+       "directory: 0:A has no extent 1 but a later one\n"},
+      {"no first extent", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 1, 1, {2}); },
+       "directory: 0:A has extents but no extent 0\n"},
+      {"same extent twice", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 1, {2}); Put_entry(kd, 1, 0, "A", "", 0, 1, {3}); },
+       "directory: 0:A has extent 0 twice\n"},
+      {"stray user byte", [](auto& kd) { Put_entry(kd, 7, 0x20, "A", "", 0, 1, {2}); },
+       "directory: entry 7 has user byte 0x20, neither a user number nor free (the listing passes over it)\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto kd = kd::test::Blank_state();
+    c.damage(*kd);
+    kd::KS_kd(*kd);
+    Write_image(*kd);
+    const Result r = Run("check a.edd");
+    EXPECT_EQ(r.out, "checksums: ok\n" + c.lines);
+    EXPECT_EQ(r.status, c.lines == "directory: ok\n" ? 0 : 1);
+  }
+  // A repair mends the checksums only: the directory problem keeps the status 1.
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "A", "", 1, 1, {2});
+  Write_image(*kd);
+  const Result r = Run("check a.edd --repair");
+  EXPECT_EQ(r.out, "checksums: 1 sectors wrong\ndirectory: 0:A has extents but no extent 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Run("check a.edd").out.substr(0, 14), "checksums: ok\n");
+}
+
+// Every regular file under root, relative path to bytes.
+std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = Read_file(entry.path().string());
+  return files;
+}
+
+void Make_tree(const fs::path& root, const std::map<std::string, std::vector<uint8_t>>& files) {
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories((root / name).parent_path());
+    Write_file((root / name).string(), bytes);
+  }
+}
+
+std::vector<uint8_t> Whole_records(std::vector<uint8_t> bytes) {
+  bytes.resize((bytes.size() + 127) / 128 * 128, 0);
+  return bytes;
+}
+
+TEST_F(Pipeline, PackThenUnpackGivesTheSameTree) {
+  const std::map<std::string, std::vector<uint8_t>> tree = {
+      {"GAME.COM", Pattern(1000, 1)}, {"EMPTY.DAT", {}},           {"BIG.BIN", Pattern(40000, 2)},
+      {"u2/LEVEL.DAT", Pattern(300, 3)}, {"u15/NOTE.TXT", Pattern(5, 4)}, {"u15/Z", Pattern(128, 5)},
+  };
+  Make_tree(dir.Path("in"), tree);
+  ASSERT_EQ(Run("pack a.edd in").status, 0);
+  EXPECT_EQ(Run("ls a.edd").out,
+            "0 BIG     BIN  40K\n0 EMPTY   DAT   0K\n0 GAME    COM   1K\n2 LEVEL   DAT   1K\n"
+            "F NOTE    TXT   1K\nF Z             1K\nfree 190K used 44K entries 56\n");
+  ASSERT_EQ(Run("unpack a.edd out").status, 0);
+  std::map<std::string, std::vector<uint8_t>> expected;
+  for (const auto& [name, bytes] : tree) expected[name] = Whole_records(bytes);
+  EXPECT_EQ(Tree(dir.Path("out")), expected);
+  // The same folder gives the same image, byte for byte; unpack again needs --force.
+  ASSERT_EQ(Run("pack b.edd out").status, 0);
+  EXPECT_EQ(Read_file(dir.Path("b.edd")), Read_file(dir.Path("a.edd")));
+  EXPECT_EQ(Run("pack a.edd in").err, "kdtool: file exists: a.edd (use --force to replace it)\n");
+  const Result again = Run("unpack a.edd out");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err.substr(0, 25), "kdtool: file exists: out/");
+  EXPECT_EQ(Run("unpack a.edd out --force").status, 0);
+}
+
+TEST_F(Pipeline, TextFilesComeBackExactly) {
+  const std::map<std::string, std::vector<uint8_t>> tree = {
+      {"A.TXT", {'o', 'n', 'e', '\n', 't', 'w', 'o', '\n'}},
+      {"u1/B.TXT", {'x', '\r', '\n', 'y'}},
+      {"u1/C.TXT", {}},
+  };
+  Make_tree(dir.Path("in"), tree);
+  ASSERT_EQ(Run("pack a.edd in --text").status, 0);
+  ASSERT_EQ(Run("unpack a.edd out --text").status, 0);
+  auto expected = tree;
+  expected["u1/B.TXT"] = {'x', '\n', 'y'};  // CR LF comes back as LF
+  EXPECT_EQ(Tree(dir.Path("out")), expected);
+}
+
+TEST_F(Pipeline, PackRefusesWhatItCannotPlaceAndWritesNothing) {
+  struct Pack_case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string err;
+  };
+  // clang-format off
+  const Pack_case cases[] = {
+      {"a FIFO", [](const fs::path& in) { mkfifo((in / "pipe").c_str(), 0600); },
+       "kdtool: neither a regular file nor a user folder (u0..u15): in/pipe\n"},
+      {"another folder", [](const fs::path& in) { fs::create_directory(in / "docs"); },
+       "kdtool: neither a regular file nor a user folder (u0..u15): in/docs\n"},
+      {"u16", [](const fs::path& in) { fs::create_directory(in / "u16"); },
+       "kdtool: neither a regular file nor a user folder (u0..u15): in/u16\n"},
+      {"one name twice", [](const fs::path& in) { Write_file((in / "a.txt").string(), {1}); Write_file((in / "A.TXT").string(), {2}); },
+       "kdtool: file exists: 0:A.TXT (adding in/a.txt)\n"},
+      {"a blank name", [](const fs::path& in) { Write_file((in / "  .txt").string(), {1}); },
+       "kdtool: invalid name: in/  .txt\n"},
+      {"too big", [](const fs::path& in) { Write_file((in / "huge.bin").string(), Pattern(235 * 1024)); },
+       "kdtool: no free space (adding in/huge.bin)\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.Path("in"));
+    fs::create_directory(dir.Path("in"));
+    c.make(dir.Path("in"));
+    const Result r = Run("pack a.edd in");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir.Path("a.edd")));
+  }
+}
+
+TEST_F(Pipeline, UnpackWritesWhatItCanAndReportsTheRest) {
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "GOOD", "", 0, 1, {2});
+  Put_entry(*kd, 1, 0, "GAP", "", 0, 1, {3});
+  Put_entry(*kd, 2, 0, "GAP", "", 2, 1, {4});
+  Put_entry(*kd, 3, 4, "HOLE", "", 0, 9, {5});  // record 9 has no block
+  kd::KS_kd(*kd);
+  Write_image(*kd);
+  const Result r = Run("unpack a.edd out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kdtool: read error: 0:GAP\nkdtool: read error: 4:HOLE\n");
+  EXPECT_EQ(Read_file(dir.Path("out/GOOD")).size(), 128u);
+  EXPECT_EQ(Read_file(dir.Path("out/GAP")).size(), 128u);
+  EXPECT_EQ(Read_file(dir.Path("out/u4/HOLE")).size(), 8u * 128);
+}
+
+}  // namespace

@@ -3,22 +3,6 @@
 #include "cli/kdtool.h"
 
 namespace kdtool {
-namespace {
-
-// Writes one file to dest, or to standard output for "-"; false after a read error.
-bool Write_file(kd::KD_state& kd, int slot, const std::string& dest, kd::Links links,
-                const Args& args) {
-  const File_bytes file = Read_file(kd, slot, args.Has("--text"));
-  if (dest == "-") {
-    std::fwrite(file.bytes.data(), 1, file.bytes.size(), args.out);
-  } else {
-    kd::Write_host_file(dest, file.bytes.data(), file.bytes.size(), links);
-  }
-  return file.complete;
-}
-
-}  // namespace
-
 int Cmd_get(const Args& args) {
   auto kd = Load_image(args.operands[0]);
   const std::string& name = args.operands[1];
@@ -32,7 +16,7 @@ int Cmd_get(const Args& args) {
     const std::string host = Host_name(*kd, slots[0]);
     const std::string path =
         named ? dest : (std::filesystem::path(dest_given ? dest : "") / host).string();
-    if (Write_file(*kd, slots[0], path, named ? kd::Links::Follow : kd::Links::Refuse, args))
+    if (Copy_to_host(*kd, slots[0], path, named ? kd::Links::Follow : kd::Links::Refuse, args))
       return 0;
     throw Failure("read error: " + name);
   }
@@ -43,7 +27,7 @@ int Cmd_get(const Args& args) {
   int status = 0;
   for (int slot : slots) {
     const std::string path = (std::filesystem::path(dest) / Host_name(*kd, slot)).string();
-    if (Write_file(*kd, slot, path, kd::Links::Refuse, args)) continue;
+    if (Copy_to_host(*kd, slot, path, kd::Links::Refuse, args)) continue;
     std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
     status = 1;
   }

@@ -29,9 +29,7 @@ int Cmd_unpack(const Args& args) {
   int status = 0;
   for (const auto& [slot, path] : plan) {
     fs::create_directories(path.parent_path());
-    const File_bytes file = Read_file(*kd, slot, args.Has("--text"));
-    kd::Write_host_file(path.string(), file.bytes.data(), file.bytes.size(), kd::Links::Refuse);
-    if (file.complete) continue;
+    if (Copy_to_host(*kd, slot, path.string(), kd::Links::Refuse, args)) continue;
     std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
     status = 1;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,14 +57,16 @@ std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument)
 void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot> key, uint8_t user,
               const Args& args);
 
-// A file of the image as a host file gets it: whole records, or with text the text up to
-// ^Z with LF line ends. complete is false when an extent or a record was missing; the
-// bytes are then those before it.
-struct File_bytes {
-  std::vector<uint8_t> bytes;
-  bool complete;
-};
-File_bytes Read_file(kd::KD_state& kd, int slot, bool text);
+// Hands a file of the image to write as a host file gets it: whole records, or with text
+// the text up to ^Z with LF line ends. False when an extent or a record was missing; the
+// bytes before it were handed over.
+using Byte_sink = std::function<void(const uint8_t* bytes, size_t n)>;
+bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write);
+
+// Copies a file of the image to the host file at path ("-": args.out), whole or up to a
+// missing extent or record; false when one was missing.
+bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links links,
+                  const Args& args);
 
 // The safe default host name of a listed file, in UTF-8.
 std::string Host_name(const kd::KD_state& kd, int slot);

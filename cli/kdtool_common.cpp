@@ -125,10 +125,9 @@ bool Args::Has(const std::string& flag) const {
 }
 
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
-  const std::vector<uint8_t> image = kd::Load_image_file(path);
   auto kd = std::make_unique<kd::KD_state>();
   kd::Clear_KD(*kd);
-  std::copy(image.begin(), image.end(), kd->KD_image.begin());
+  kd::Load_image_file(path, kd->KD_image);
   kd::Read_dir_kd(*kd);
   return kd;
 }
@@ -201,14 +200,35 @@ void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot>
   kd::Refresh_after_change(kd);
 }
 
-File_bytes Read_file(kd::KD_state& kd, int slot, bool text) {
-  File_bytes file;
+bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write) {
+  const int32_t total = kd::Count_records(kd, slot);
+  std::vector<uint8_t> records;  // a text is converted whole
+  if (text) records.reserve(static_cast<size_t>(total) * kd::Record_size);
   const auto sink = [&](const uint8_t* record) {
-    file.bytes.insert(file.bytes.end(), record, record + kd::Record_size);
+    if (text) {
+      records.insert(records.end(), record, record + kd::Record_size);
+    } else {
+      write(record, kd::Record_size);
+    }
   };
-  file.complete = kd::Copy_records(kd, kd::Count_records(kd, slot), sink, [](int64_t) {}) == 0;
-  if (text) file.bytes = kd::From_cpm_text(file.bytes);
-  return file;
+  const bool complete = kd::Copy_records(kd, total, sink, [](int64_t) {}) == 0;
+  if (text) {
+    const std::vector<uint8_t> host = kd::From_cpm_text(records);
+    write(host.data(), host.size());
+  }
+  return complete;
+}
+
+bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links links,
+                  const Args& args) {
+  if (path == "-")
+    return Copy_file(kd, slot, args.Has("--text"),
+                     [&](const uint8_t* bytes, size_t n) { std::fwrite(bytes, 1, n, args.out); });
+  kd::Host_writer writer(path, links);
+  const bool complete = Copy_file(kd, slot, args.Has("--text"),
+                                  [&](const uint8_t* bytes, size_t n) { writer.Write(bytes, n); });
+  writer.Commit();
+  return complete;
 }
 
 std::string Host_name(const kd::KD_state& kd, int slot) {

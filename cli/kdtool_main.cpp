@@ -27,22 +27,22 @@ const Command commands[] = {
     {"new", Cmd_new, 1, 1, {"--force"}, "new IMAGE [--force]",
      "make a blank image"},
     {"ls", Cmd_ls, 1, 1, {"--json"}, "ls IMAGE [--json]",
-     "list the files, free space and free entries"},
+     "list files, free space, free entries"},
     {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text"},
      "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text]",
-     "add host files (- reads standard input, with --as)"},
+     "add host files (-: stdin, with --as)"},
     {"get", Cmd_get, 2, 3, {"--text"}, "get IMAGE NAME [DEST] [--text]",
-     "copy files out (DEST - writes standard output)"},
+     "copy files out (DEST -: stdout)"},
     {"rm", Cmd_rm, 2, SIZE_MAX, {}, "rm IMAGE NAME...",
      "delete files, all or none"},
     {"ren", Cmd_ren, 3, 3, {}, "ren IMAGE OLD NEW",
      "rename one file"},
     {"check", Cmd_check, 1, 1, {"--repair"}, "check IMAGE [--repair]",
-     "check checksums and directory; repair checksums"},
+     "check; --repair mends the checksums"},
     {"pack", Cmd_pack, 2, 2, {"--force", "--text"}, "pack IMAGE DIR [--force] [--text]",
-     "make an image of DIR (user N from DIR/uN)"},
+     "make an image of DIR (DIR/uN: user N)"},
     {"unpack", Cmd_unpack, 2, 2, {"--force", "--text"}, "unpack IMAGE DIR [--force] [--text]",
-     "write every file into DIR (user N into DIR/uN)"},
+     "write all files to DIR (user N: DIR/uN)"},
 };
 // clang-format on
 
@@ -54,7 +54,13 @@ void Print_usage(std::FILE* to) {
 
 void Print_help(std::FILE* to) {
   std::fprintf(to, "kdtool: files in Vector-06C quasi-disk images (.EDD, 262,144 bytes)\n\n");
-  for (const auto& c : commands) std::fprintf(to, "  %-40s %s\n", c.usage, c.help);
+  for (const auto& c : commands) {
+    if (std::strlen(c.usage) > 38)
+      std::fprintf(to, "  %s\n%41s", c.usage, "");  // too wide
+    else
+      std::fprintf(to, "  %-38s ", c.usage);
+    std::fprintf(to, "%s\n", c.help);
+  }
   std::fprintf(to,
                "\nNAME is [U:]NAME[.EXT] with user number U (0..15 or 0..F, default 0); in get,\n"
                "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -72,6 +73,8 @@ std::string Folder_of(const std::string& path) {
 }
 
 void (*write_hook)(const std::string&) = nullptr;
+
+constexpr size_t Io_piece = 65536;  // bytes per system call of buffered reading and writing
 
 // The temporary files being written, for the signal handler: fixed buffers, because a
 // handler may not allocate. Signals are blocked while a buffer changes.
@@ -210,11 +213,28 @@ void Host_reader::Read_exact(uint8_t* buffer, size_t n) {
   Fail_if_injected(Host_op::Read, path_);
   size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::read(fd_, buffer + done, n - done);
-    if (got < 0 && errno == EINTR) continue;
-    Check(got >= 0, Host_op::Read, path_);
-    if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
-    done += static_cast<size_t>(got);
+    if (buffer_at_ == buffer_.size() && n - done >= Io_piece) {  // large reads skip the buffer
+      const ssize_t got = ::read(fd_, buffer + done, n - done);
+      if (got < 0 && errno == EINTR) continue;
+      Check(got >= 0, Host_op::Read, path_);
+      if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
+      done += static_cast<size_t>(got);
+      continue;
+    }
+    if (buffer_at_ == buffer_.size()) {
+      buffer_.resize(Io_piece);
+      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+      const int e = errno;
+      buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
+      buffer_at_ = 0;
+      if (got < 0 && e == EINTR) continue;
+      if (got < 0) throw Host_error(Host_op::Read, path_, e);
+      if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
+    }
+    const size_t take = std::min(n - done, buffer_.size() - buffer_at_);
+    std::memcpy(buffer + done, buffer_.data() + buffer_at_, take);
+    buffer_at_ += take;
+    done += take;
   }
 }
 
@@ -323,6 +343,16 @@ void Host_writer::Discard() {
 void Host_writer::Write(const uint8_t* data, size_t n) {
   if (write_hook) write_hook(temp_path_);
   Fail_if_injected(Host_op::Write, path_);
+  written_ += static_cast<int64_t>(n);
+  if (pending_.empty() && n >= Io_piece) {  // large writes skip the buffer
+    Write_all(data, n);
+    return;
+  }
+  pending_.insert(pending_.end(), data, data + n);
+  if (pending_.size() >= Io_piece) Flush();
+}
+
+void Host_writer::Write_all(const uint8_t* data, size_t n) {
   size_t done = 0;
   while (done < n) {
     const ssize_t put = ::write(fd_, data + done, n - done);
@@ -330,10 +360,15 @@ void Host_writer::Write(const uint8_t* data, size_t n) {
     Check(put >= 0, Host_op::Write, path_);
     done += static_cast<size_t>(put);
   }
-  written_ += static_cast<int64_t>(n);
+}
+
+void Host_writer::Flush() {
+  Write_all(pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void Host_writer::Commit() {
+  Flush();
   if (truncate_) Check(ftruncate(fd_, written_) == 0, Host_op::Write, path_);
   const int result = ::close(fd_);
   fd_ = -1;

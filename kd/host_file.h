@@ -54,6 +54,8 @@ class Host_reader {
  private:
   std::string path_;
   int fd_ = -1;
+  std::vector<uint8_t> buffer_;  // read ahead, so that small reads cost no system call each
+  size_t buffer_at_ = 0;
 };
 
 // The whole content of a host file.
@@ -80,6 +82,8 @@ class Host_writer {
 
  private:
   void Open_existing(Links links, bool is_link);
+  void Write_all(const uint8_t* data, size_t n);
+  void Flush();
   void Create_temp(const std::string& target, const struct stat* replaced);
   void Discard();
 
@@ -89,6 +93,7 @@ class Host_writer {
   int fd_ = -1;
   bool truncate_ = false;  // a regular file written in place ends where the new content ends
   int64_t written_ = 0;
+  std::vector<uint8_t> pending_;  // collected, so that small writes cost no system call each
 };
 
 // Writes n bytes as the new content of a host file, all or nothing.

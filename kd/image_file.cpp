@@ -48,8 +48,8 @@ void Check_kind(const std::string& path) {
 Image_error::Image_error(Image_problem problem, const std::string& path, int64_t size)
     : std::runtime_error(Problem_text(problem, path, size)), problem(problem) {}
 
-std::vector<uint8_t> Load_image_file(const std::string& path, const Progress& starting,
-                                     const Progress& progress) {
+void Load_image_file(const std::string& path, Image_bytes& image, const Progress& starting,
+                     const Progress& progress) {
   Check_kind(path);
   Host_reader reader(path);
   const int64_t size = reader.Size();
@@ -58,16 +58,15 @@ std::vector<uint8_t> Load_image_file(const std::string& path, const Progress& st
     throw Image_error(Image_problem::Wrong_size, path, size);
   }
   if (starting) starting(size);
-  std::vector<uint8_t> image(Image_size);
-  for (int i = 0; i < Image_size; i += Piece) {
-    reader.Read_exact(&image[i], Piece);
-    if (progress) progress(i + Piece);
+  constexpr int Chunk = 0x10000;  // read in few system calls, report in small steps
+  for (int i = 0; i < Image_size; i += Chunk) {
+    reader.Read_exact(&image[i], Chunk);
+    for (int done = i + Piece; progress && done <= i + Chunk; done += Piece) progress(done);
   }
   reader.Close();
-  return image;
 }
 
-void Save_image_file(const std::string& path, const std::array<uint8_t, Image_size>& image,
+void Save_image_file(const std::string& path, const Image_bytes& image,
                      const Progress& progress) {
   Host_writer writer(path, Links::Follow);
   for (int i = 0; i < Image_size; i += Piece) {

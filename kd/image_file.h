@@ -19,17 +19,20 @@ class Image_error : public std::runtime_error {
   Image_problem problem;
 };
 
-// The Image_size bytes of the image file at path, a regular file or a device. Refuses any
-// other kind of file and any other size with Image_error before reading; calls starting
-// once reading begins and progress with the bytes read after each 256 of them. Host_error
-// when reading fails.
-std::vector<uint8_t> Load_image_file(const std::string& path, const Progress& starting = {},
-                                     const Progress& progress = {});
+using Image_bytes = std::array<uint8_t, Image_size>;
+
+// Reads the image file at path, a regular file or a device, into image. Refuses any other
+// kind of file and any other size with Image_error before reading; calls starting once
+// reading begins and progress with the bytes read after each 256 of them. Host_error when
+// reading fails, with image partly overwritten: a caller that must keep its image reads
+// into a separate one.
+void Load_image_file(const std::string& path, Image_bytes& image, const Progress& starting = {},
+                     const Progress& progress = {});
 
 // Replaces the image file at path with image, all or nothing, calling progress with the
 // offset of each 256 bytes as they are written. Writes the bytes as they are: the
 // checksum table is the caller's. Host_error when writing fails.
-void Save_image_file(const std::string& path, const std::array<uint8_t, Image_size>& image,
+void Save_image_file(const std::string& path, const Image_bytes& image,
                      const Progress& progress = {});
 
 // An exclusive advisory lock on the image file at path, held by every command that changes

@@ -424,14 +424,14 @@ void TSDIAppForm::FileOpen1Execute() {
   }
   open_file_name_ = path;
   Command_lock lock(*this);
-  std::vector<uint8_t> image;  // the image changes only after a complete read
+  auto image = std::make_unique<kd::Image_bytes>();  // the image changes only after a complete read
   try {
     const auto reading_starts = [this](int64_t) {
       Status("Чтение файла...");
       ProgressBar1->setMaximum(kd::Image_size);
       ProgressBar1->setValue(0);
     };
-    image = kd::Load_image_file(Local(path), reading_starts, [this](int64_t done) {
+    kd::Load_image_file(Local(path), *image, reading_starts, [this](int64_t done) {
       Process_events_at(static_cast<int>(done));
     });
   } catch (const kd::Image_error& e) {
@@ -443,7 +443,7 @@ void TSDIAppForm::FileOpen1Execute() {
   }
   const QString short_name = After_last_slash(path, false);
   Status("Файл " + short_name + " Считан в Образ КД!");
-  std::copy(image.begin(), image.end(), kd_->KD_image.begin());
+  kd_->KD_image = *image;
   kd::Read_dir_kd(*kd_);
   Show_directory();
   setWindowTitle(Caption_with(short_name));

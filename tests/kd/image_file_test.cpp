@@ -83,7 +83,8 @@ TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
     SCOPED_TRACE(c.path);
     bool started = false;
     try {
-      Load_image_file(c.path, [&](int64_t) { started = true; });
+      Image_bytes image;
+      Load_image_file(c.path, image, [&](int64_t) { started = true; });
       FAIL() << "loaded";
     } catch (const Image_error& e) {
       EXPECT_EQ(e.problem, c.problem);
@@ -100,9 +101,9 @@ TEST(Image_file, SaveThenLoadGivesTheSameBytesWithProgressPerPiece) {
   std::copy(pattern.begin(), pattern.end(), kd->KD_image.begin());
   std::vector<int64_t> saved, loaded;
   Save_image_file(dir.Path("a.edd"), kd->KD_image, [&](int64_t at) { saved.push_back(at); });
-  const auto image = Load_image_file(
-      dir.Path("a.edd"), {}, [&](int64_t done) { loaded.push_back(done); });
-  EXPECT_EQ(image, pattern);
+  auto image = std::make_unique<Image_bytes>();
+  Load_image_file(dir.Path("a.edd"), *image, {}, [&](int64_t done) { loaded.push_back(done); });
+  EXPECT_TRUE(std::equal(image->begin(), image->end(), pattern.begin()));
   ASSERT_EQ(saved.size(), 1024u);
   EXPECT_EQ(saved.front(), 0);
   EXPECT_EQ(saved.back(), Image_size - 256);

@@ -19,7 +19,7 @@ namespace {
 class Fixed_answers : public User_query {
  public:
   explicit Fixed_answers(QString path) : path_(std::move(path)) {}
-  bool Ask_yes_no(const QString&, const QString&) override { return true; }
+  bool Ask_yes_no(const QString&, const QString&, bool) override { return true; }
   QString Choose_open_file(const QString&) override { return path_; }
   QString Choose_save_file(const QString&) override { return path_; }
   int Show_modal(QDialog&) override { return 2; }

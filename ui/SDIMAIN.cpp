@@ -1,5 +1,7 @@
 #include "ui/SDIMAIN.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,7 +51,32 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+bool Same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
+
+struct TSDIAppForm::Own_file {
+  std::string path;
+  struct stat st;
+  kd::Image_bytes bytes;
+
+  // True when the file at path is still this one, as it was read or written.
+  bool Is(const struct stat& now) const {
+    return now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+  }
+  bool Changed(const struct stat& now) const {
+    if (now.st_size != st.st_size || !Same_time(now.st_mtim, st.st_mtim)) return true;
+    auto on_disk = std::make_unique<kd::Image_bytes>();
+    try {
+      kd::Load_image_file(path, *on_disk);
+    } catch (const std::runtime_error&) {
+      return true;
+    }
+    return *on_disk != bytes;
+  }
+};
 
 class TSDIAppForm::Command_lock {
  public:
@@ -93,9 +120,30 @@ TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
   connect(&Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
   qApp->installEventFilter(this);
   FormCreate();
+  Widen_cut_labels(this);
 }
 
 TSDIAppForm::~TSDIAppForm() { qApp->removeEventFilter(this); }
+
+void TSDIAppForm::Remember_own_file(const std::string& path, const kd::Image_bytes& bytes) {
+  auto own = std::make_unique<Own_file>();
+  own->path = path;
+  if (stat(path.c_str(), &own->st) != 0) return;  // gone already: nothing to protect
+  own->bytes = bytes;
+  own_file_ = std::move(own);
+}
+
+bool TSDIAppForm::Replace_confirmed(const std::string& path, const QString& short_name,
+                                    bool may_be_own) {
+  struct stat now;
+  if (stat(path.c_str(), &now) != 0) return true;  // nothing there to lose
+  QString text = "Файл " + short_name + " уже есть. Заменить?";
+  if (may_be_own && own_file_ && own_file_->Is(now)) {
+    if (!own_file_->Changed(now)) return true;
+    text = "Файл " + short_name + " изменен другой программой. Заменить?";
+  }
+  return query_->Ask_yes_no(text, "Замена файла", false);
+}
 
 void TSDIAppForm::Attach_dialogs(TAboutBox* about_box, TForm1* form1) {
   about_box_ = about_box;
@@ -199,6 +247,7 @@ void TSDIAppForm::Build_tool_bar(QWidget* client) {
     button->setObjectName(name);
     button->setDefaultAction(findChild<QAction*>(action));
     button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);  // the tab order has no tool buttons
     button->setFixedSize(23, 22);
     ToolBar1->addWidget(button);
   };
@@ -232,6 +281,7 @@ QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const Q
   button->setObjectName(name);
   button->setGeometry(place);
   Set_hint(button, hint);
+  Press_with_enter(button);
   connect(button, &QPushButton::clicked, this, [this, handler] { Run_command(handler); });
   command_buttons_.append(button);
   return button;
@@ -253,6 +303,8 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   Tab_fn->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tab_fn->setSelectionMode(QAbstractItemView::SingleSelection);
   Tab_fn->setContextMenuPolicy(Qt::PreventContextMenu);
+  Tab_fn->setTabKeyNavigation(false);  // Tab goes on to the next control
+  Tab_fn->installEventFilter(this);
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 16; ++r) Tab_fn->setItem(r, c, new QTableWidgetItem);
   Tab_fn->setCurrentCell(0, 0);
@@ -377,6 +429,14 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
   }
+  if (watched == Tab_fn && event->type() == QEvent::KeyPress) {
+    // Only a click or the arrow keys change the cell: typed text does not search the grid.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (!text.isEmpty() && text[0].isPrint() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      return true;
+  }
   if (watched == Tab_fn->viewport() && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     // The pop-up acts on the cell selected before, so the press must not move it.
@@ -413,6 +473,7 @@ void TSDIAppForm::FileNew1Execute() {
   Report("Образ Квазидиска очищен.", 0);
   kd_->KD_changed = 0;
   setWindowTitle(Plain_caption);
+  own_file_.reset();
 }
 
 void TSDIAppForm::FileOpen1Execute() {
@@ -431,9 +492,8 @@ void TSDIAppForm::FileOpen1Execute() {
       ProgressBar1->setMaximum(kd::Image_size);
       ProgressBar1->setValue(0);
     };
-    kd::Load_image_file(Local(path), *image, reading_starts, [this](int64_t done) {
-      Process_events_at(static_cast<int>(done));
-    });
+    kd::Load_image_file(Local(path), *image, reading_starts,
+                        [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
   } catch (const kd::Image_error& e) {
     if (e.problem != kd::Image_problem::Wrong_size) throw;  // replaced since it was chosen
     Status("Размер файла НЕ 256К!");
@@ -444,6 +504,7 @@ void TSDIAppForm::FileOpen1Execute() {
   const QString short_name = After_last_slash(path, false);
   Status("Файл " + short_name + " Считан в Образ КД!");
   kd_->KD_image = *image;
+  Remember_own_file(Local(path), *image);
   kd::Read_dir_kd(*kd_);
   Show_directory();
   setWindowTitle(Caption_with(short_name));
@@ -458,6 +519,11 @@ void TSDIAppForm::FileSave1Execute() {
     return;
   }
   save_file_name_ = path;
+  const QString short_name = After_last_slash(path, false);
+  if (!Replace_confirmed(Local(path), short_name, true)) {
+    Report("Файл НЕ Записан! - Отмена записи.", 1);
+    return;
+  }
   Status("Запись файла...");
   Command_lock lock(*this);
   const kd::Image_lock image_lock(Local(path));  // kdtool may be changing the same file
@@ -465,8 +531,8 @@ void TSDIAppForm::FileSave1Execute() {
   ProgressBar1->setValue(0);
   kd::Save_image_file(Local(path), kd_->KD_image,
                       [this](int64_t at) { Process_events_at(static_cast<int>(at)); });
+  Remember_own_file(Local(path), kd_->KD_image);
   kd_->KD_changed = 0;
-  const QString short_name = After_last_slash(path, false);
   setWindowTitle(Caption_with(short_name));
   Report("Файл " + short_name + " Записан.", 0);
 }
@@ -551,6 +617,10 @@ void TSDIAppForm::LOAD_of_EDDClick() {
     return;
   }
   save_file_name_ = path;
+  if (!Replace_confirmed(Local(path), After_last_slash(path, true), false)) {
+    Start_Timer(0);  // as a cancelled dialog ends
+    return;
+  }
   Status("Запись файла...");
   Command_lock lock(*this);
   const int flag = kd::Copy_out_file(*kd_, total, Local(path),

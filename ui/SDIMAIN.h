@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "kd/image_file.h"
 #include "kd/kd_state.h"
 #include "ui/User_query.h"
 
@@ -83,8 +84,14 @@ class TSDIAppForm : public QMainWindow {
   int Run_rename_dialog();
   bool Resolve_name_clash(bool dialog_first);
   QString Caption_with(const QString& short_name) const;
+  // Asks before a host file that exists is replaced, unless it is the image's own file as
+  // this editor last read or wrote it; false when the user says No.
+  bool Replace_confirmed(const std::string& path, const QString& short_name, bool may_be_own);
+  void Remember_own_file(const std::string& path, const kd::Image_bytes& bytes);
 
   std::unique_ptr<kd::KD_state> kd_;
+  struct Own_file;  // the image's file as the last Open or Save left it
+  std::unique_ptr<Own_file> own_file_;
   Qt_user_query qt_query_{this};
   User_query* query_ = &qt_query_;
   TAboutBox* about_box_ = nullptr;

@@ -23,9 +23,9 @@ QString Run_file_dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QSt
 
 }  // namespace
 
-bool Qt_user_query::Ask_yes_no(const QString& text, const QString& caption) {
+bool Qt_user_query::Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent_);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(yes_is_default ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -10,8 +10,9 @@ class QWidget;
 class User_query {
  public:
   virtual ~User_query() = default;
-  // A Yes/No box without icon, Yes the default; true for Yes.
-  virtual bool Ask_yes_no(const QString& text, const QString& caption) = 0;
+  // A Yes/No box without icon, Yes the default unless said otherwise; true for Yes.
+  virtual bool Ask_yes_no(const QString& text, const QString& caption,
+                          bool yes_is_default = true) = 0;
   // The file dialogs; file_name is what the dialog offers. An empty result is a cancel.
   virtual QString Choose_open_file(const QString& file_name) = 0;
   virtual QString Choose_save_file(const QString& file_name) = 0;
@@ -23,7 +24,7 @@ class User_query {
 class Qt_user_query : public User_query {
  public:
   explicit Qt_user_query(QWidget* parent) : parent_(parent) {}
-  bool Ask_yes_no(const QString& text, const QString& caption) override;
+  bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
   QString Choose_open_file(const QString& file_name) override;
   QString Choose_save_file(const QString& file_name) override;
   int Show_modal(QDialog& dialog) override;

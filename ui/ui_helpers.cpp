@@ -1,6 +1,9 @@
 #include "ui/ui_helpers.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QWidget>
@@ -37,4 +40,49 @@ void Set_hint(QAction* action, const QString& hint) {
   const QStringList parts = Hint_parts(hint);
   action->setToolTip(parts[0]);
   action->setStatusTip(parts[1]);
+}
+
+namespace {
+
+class Enter_presses_button : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    auto* button = static_cast<QPushButton*>(watched);
+    if (button->isEnabled()) button->click();
+    return true;
+  }
+};
+
+// Whether the label's text shows whole in its present size.
+bool Fits(const QLabel* label) {
+  const QFontMetrics metrics = label->fontMetrics();
+  if (!label->wordWrap()) return metrics.horizontalAdvance(label->text()) <= label->width();
+  const QRect needed =
+      metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+  return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
+}  // namespace
+
+void Press_with_enter(QPushButton* button) {
+  button->installEventFilter(new Enter_presses_button(button));
+}
+
+void Widen_cut_labels(QWidget* window) {
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;
+    const bool fixed = label->minimumWidth() == label->maximumWidth();
+    for (int width = label->width(); !Fits(label) && width < 1000; ++width) {
+      if (fixed)
+        label->setFixedWidth(width + 1);
+      else
+        label->resize(width + 1, label->height());
+    }
+  }
 }

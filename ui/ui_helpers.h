@@ -5,6 +5,7 @@
 #include <string>
 
 class QAction;
+class QPushButton;
 class QWidget;
 
 // Code page 1251 bytes of the image to text and back (a character it lacks becomes "?").
@@ -15,3 +16,11 @@ std::string To_cp1251(const QString& text);
 // a hint without a bar serves as both.
 void Set_hint(QWidget* widget, const QString& hint);
 void Set_hint(QAction* action, const QString& hint);
+
+// Enter presses the focused push button, as Space does: the desktop the editor imitates
+// works so, Qt's main windows do not.
+void Press_with_enter(QPushButton* button);
+
+// Widens every label of the window whose text the font in use cannot show whole, keeping
+// its position; a word-wrapped label is widened until its lines fit its height.
+void Widen_cut_labels(QWidget* window);

@@ -199,6 +199,7 @@ class File_commands_test : public QObject {
           for (int l = 0; l < 64; ++l) cells << e.Cell(l / 16, l % 16);
           const QString caption = e.form.windowTitle();
           (c.uses_open_dialog ? e.query.open_files : e.query.save_files) = {host};
+          if (!c.uses_open_dialog) e.query.yes_no = {true};  // replace the existing host file
           kd::Inject_host_fault(op, EIO, skip);
           e.Action(c.action)->trigger();
           if (kd::Host_fault_pending()) {

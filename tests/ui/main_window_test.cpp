@@ -190,9 +190,11 @@ class Main_window_test : public QObject {
     QCOMPARE(e.form.State().KD_changed, 1);
 
     const QString path = Temp_folder() + "/saved";
-    Write_bytes(path, {1, 2, 3});  // replaced without a question
+    Write_bytes(path, {1, 2, 3});  // another file: replaced after a question
     e.query.save_files = {path};
+    e.query.yes_no = {true};
     e.Action("EDD_save")->trigger();
+    QCOMPARE(e.query.asked_no_default, QStringList{"Замена файла|Файл saved уже есть. Заменить?"});
     QCOMPARE(Read_bytes(path), Image_of(e));
     QCOMPARE(e.Status(), QString("Файл saved Записан."));
     QCOMPARE(e.form.windowTitle(), Caption + " :saved");
@@ -202,6 +204,7 @@ class Main_window_test : public QObject {
     e.query.save_files = {path};
     e.Action("FileSave1")->trigger();
     QCOMPARE(e.query.offered.last(), "save|" + path);  // the next Save offers the same name
+    QVERIFY(e.query.Used_up());  // and asks nothing: it is the image's own file now
   }
 
   void Save_failing_leaves_the_old_file() {
@@ -212,6 +215,7 @@ class Main_window_test : public QObject {
       const QString path = Temp_folder() + "/old.edd";
       Write_bytes(path, {1, 2, 3});
       e.query.save_files = {path};
+      e.query.yes_no = {true};
       kd::Inject_host_fault(op, ENOSPC);
       e.Action("FileSave1")->trigger();
       QCOMPARE(Read_bytes(path), std::vector<uint8_t>({1, 2, 3}));

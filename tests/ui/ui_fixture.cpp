@@ -16,7 +16,8 @@ bool Pop(std::deque<T>& queue, T& value) {
 
 }  // namespace
 
-bool Scripted_query::Ask_yes_no(const QString& text, const QString& caption) {
+bool Scripted_query::Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default) {
+  if (!yes_is_default) asked_no_default << caption + "|" + text;
   asked << caption + "|" + text;
   bool answer = false;
   if (!Pop(yes_no, answer)) unexpected << "yes/no " + text;

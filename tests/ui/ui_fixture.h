@@ -22,11 +22,12 @@ class Scripted_query : public User_query {
   std::deque<std::function<int(QDialog&)>> modals;
 
   QStringList asked;        // "caption|text" of each Yes/No box
+  QStringList asked_no_default;  // the same, for the boxes whose default answer is No
   QStringList offered;      // "open|name" or "save|name" of each file dialog
   QStringList errors;
   QStringList unexpected;   // what was asked with no answer scripted
 
-  bool Ask_yes_no(const QString& text, const QString& caption) override;
+  bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
   QString Choose_open_file(const QString& file_name) override;
   QString Choose_save_file(const QString& file_name) override;
   int Show_modal(QDialog& dialog) override;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/ui_helpers.h"
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
@@ -43,4 +45,5 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { done(1); });
   ok->setFocus();
+  Widen_cut_labels(this);
 }

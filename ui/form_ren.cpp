@@ -38,7 +38,8 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
     b->setGeometry(place);
-    b->setAutoDefault(false);
+    b->setAutoDefault(false);  // Enter in FN_edit is a typed character
+    Press_with_enter(b);
     Set_hint(b, hint);
     connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     return b;
@@ -51,10 +52,15 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   ComboBox1->setGeometry(8, 80, 33, 24);
   ComboBox1->setFont(fixed);
   Set_hint(ComboBox1, "USER");
+  // The box is 33 pixels wide: a narrow arrow leaves its digit room to show whole.
+  ComboBox1->setStyleSheet(
+      "QComboBox { padding: 0px 0px 0px 3px; } "
+      "QComboBox::drop-down { width: 12px; }");
   for (int user = 0; user < 16; ++user) ComboBox1->addItem(QString::number(user, 16).toUpper());
   connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
   FN_edit = edit("FN_edit", {40, 80, 145, 24}, false);
   FN_edit->installEventFilter(this);
+  connect(FN_edit, &QLineEdit::textEdited, this, &TForm1::FN_editTextEdited);
   FN_OK = button("FN_OK", "Изменить", "Переименовать файл", {200, 80, 81, 25}, 1);
   FN_OK->setEnabled(false);
   label("Label3", "Результат ввода ", {40, 120, 88, 13});
@@ -66,6 +72,7 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   setTabOrder(FN_NO, FN_start);
   setTabOrder(FN_start, FN_end);
   setTabOrder(FN_end, ComboBox1);
+  Widen_cut_labels(this);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -82,6 +89,7 @@ void TForm1::FormActivate() {
   FN_start->setText(From_cp1251(offered_));
   ComboBox1->setCurrentIndex(cur[kd::User_byte] & 0x0F);
   FN_edit->setText(From_cp1251(kd::Input_text(cur)));
+  edit_text_ = FN_edit->text();
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -96,6 +104,9 @@ void TForm1::Make_fn() {
 }
 
 bool TForm1::FN_editKeyPress(QKeyEvent* event) {
+  // Tab moves the focus and Delete deletes, though X11 gives them the texts "\t" and "\x7f".
+  const int key = event->key();
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete) return false;
   const QString typed = event->text();
   if (typed.size() != 1) return false;
   const std::string byte = To_cp1251(typed);
@@ -103,6 +114,33 @@ bool TForm1::FN_editKeyPress(QKeyEvent* event) {
   if (filtered == '\b') return false;  // backspace keeps its own work
   FN_edit->insert(QString(QChar(filtered)));
   return true;
+}
+
+void TForm1::FN_editTextEdited(const QString& text) {
+  // Whatever the person put into the field (pasted, dropped, from its menu) is filtered as
+  // if typed, character by character, and the name is rebuilt at once.
+  qsizetype same_start = 0;
+  while (same_start < text.size() && same_start < edit_text_.size() &&
+         text[same_start] == edit_text_[same_start])
+    ++same_start;
+  qsizetype same_end = 0;
+  while (same_end < text.size() - same_start && same_end < edit_text_.size() - same_start &&
+         text[text.size() - 1 - same_end] == edit_text_[edit_text_.size() - 1 - same_end])
+    ++same_end;
+  const QString inserted = text.mid(same_start, text.size() - same_start - same_end);
+  QString filtered;
+  for (const QChar c : inserted) {
+    const auto byte = static_cast<uint8_t>(To_cp1251(QString(c))[0]);
+    const auto typed = static_cast<char>(kd::Key_press_filter(byte));
+    if (typed != '\b') filtered += QChar(typed);  // a backspace only deletes when typed
+  }
+  if (filtered != inserted) {
+    const QString result = text.left(same_start) + filtered + text.right(same_end);
+    FN_edit->setText(result);
+    FN_edit->setCursorPosition(static_cast<int>(same_start + filtered.size()));
+  }
+  edit_text_ = FN_edit->text();
+  Make_fn();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -28,9 +28,11 @@ class TForm1 : public QDialog {
  private:
   void ComboBox1Change(int index);
   bool FN_editKeyPress(QKeyEvent* event);
+  void FN_editTextEdited(const QString& text);
 
   kd::KD_state& kd_;
   std::string offered_;  // the key text FN_start shows, in code page 1251
+  QString edit_text_;    // FN_edit's text before the person's latest change
   QLineEdit* FN_start;
   QComboBox* ComboBox1;
   QLineEdit* FN_edit;

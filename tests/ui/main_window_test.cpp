@@ -378,15 +378,6 @@ class Main_window_test : public QObject {
     e.Action("EDD_KS")->trigger();
     QCOMPARE(e.Status(), QString("Ошибок КС нет."));
   }
-
-  void Screenshot_for_the_readme() {
-    Editor e;
-    e.Load(Sample_image());
-    e.form.show();
-    e.form.Timer1Timer();
-    const QImage shot = e.form.grab().toImage();
-    QVERIFY(shot.save(KVASAR_SOURCE_DIR "/docs/main_window.png"));
-  }
 };
 
 QTEST_MAIN(Main_window_test)

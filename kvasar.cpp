@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/ABOUT.h"
-#include "ui/SDIMAIN.h"
-#include "ui/form_ren.h"
+#include "ui/start_up.h"
 
 namespace {
 
@@ -28,10 +26,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  TSDIAppForm form;
-  TAboutBox about_box(&form);
-  TForm1 form1(form.State(), &form);
-  form.Attach_dialogs(&about_box, &form1);
+  Editor_windows windows;
+  TSDIAppForm& form = windows.form;
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
   return app.exec();

@@ -9,7 +9,8 @@
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
+#include "kd/rename_delete.h"
+#include "support/image_fixture.h"
 
 namespace {
 
@@ -50,17 +51,7 @@ constexpr int64_t Largest_file = 239616;  // fills a blank image
 // Adds the largest file to a blank image, as the add command does after its name step.
 void Add_largest(kd::KD_state& kd, const std::vector<uint8_t>& bytes) {
   kd::Clear_KD(kd);
-  kd.Cur_entry().fill(' ');
-  kd.Cur_entry()[0] = 0;
-  kd.Cur_entry()[12] = kd.Cur_entry()[15] = 0;
-  kd.Cur_blocks.fill(0);
-  size_t pos = 0;
-  auto source = [&](uint8_t* buffer, size_t n) {
-    std::memcpy(buffer, bytes.data() + pos, n);
-    pos += n;
-  };
-  kd::Copy_host_file(kd, source, Largest_file, [](int64_t) {});
-  kd::Refresh_after_change(kd);
+  kd::test::Add_bytes(kd, "", "", bytes);
 }
 
 void BM_Add_largest_file(benchmark::State& state) {

@@ -9,9 +9,7 @@
 #include <QTemporaryDir>
 
 #include "kd/kd_state.h"
-#include "ui/ABOUT.h"
-#include "ui/SDIMAIN.h"
-#include "ui/form_ren.h"
+#include "ui/start_up.h"
 
 namespace {
 
@@ -31,11 +29,8 @@ class Fixed_answers : public User_query {
 
 void BM_Start_up(benchmark::State& state) {
   for (auto _ : state) {
-    TSDIAppForm form;
-    TAboutBox about_box(&form);
-    TForm1 form1(form.State(), &form);
-    form.Attach_dialogs(&about_box, &form1);
-    form.show();
+    Editor_windows windows;
+    windows.form.show();
     QCoreApplication::processEvents();
   }
 }

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "cli/kdtool.h"
-#include "kd/file_ops.h"
 #include "kd/image_file.h"
+#include "kd/rename_delete.h"
 
 namespace kdtool {
 

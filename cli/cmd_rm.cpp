@@ -1,7 +1,7 @@
 #include "cli/kdtool.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
 #include "kd/image_file.h"
+#include "kd/rename_delete.h"
 
 namespace kdtool {
 

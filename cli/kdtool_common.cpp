@@ -11,10 +11,10 @@
 #include "kd/copy_out.h"
 #include "kd/cpm_text.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
 #include "kd/image_file.h"
 #include "kd/names.h"
-#include "kd/rename_text.h"
+#include "kd/rename_delete.h"
+#include "kd/rename_input.h"
 
 namespace kdtool {
 namespace {
@@ -197,7 +197,6 @@ void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot>
     outcome = kd::Add_host_file(kd, host, none, none);
   }
   if (outcome != kd::Add_outcome::Ok) throw Failure(Failure_text(outcome));
-  kd::Refresh_after_change(kd);
 }
 
 bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "kd/directory.h"
-#include "kd/file_ops.h"
 #include "kd/host_file.h"
 
 namespace kd {
@@ -126,6 +125,7 @@ Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress&
   const Add_outcome check = Check_space(kd, size);
   if (check != Add_outcome::Ok) {
     reader.Close();
+    Refresh_after_change(kd);
     return check;
   }
   copy_starting(size);
@@ -138,21 +138,24 @@ Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress&
     Refresh_after_change(kd);
     throw;
   }
+  Refresh_after_change(kd);
   return flag == 0 ? Add_outcome::Ok : Add_outcome::Write_failed;
 }
 
 Add_outcome Add_file_bytes(KD_state& kd, const std::vector<uint8_t>& bytes,
                            const Progress& progress) {
   const auto size = static_cast<int64_t>(bytes.size());
-  const Add_outcome check = Check_space(kd, size);
-  if (check != Add_outcome::Ok) return check;
-  size_t at = 0;
-  const auto source = [&](uint8_t* buffer, size_t n) {
-    std::memcpy(buffer, bytes.data() + at, n);
-    at += n;
-  };
-  return Copy_host_file(kd, source, size, progress) == 0 ? Add_outcome::Ok
-                                                         : Add_outcome::Write_failed;
+  Add_outcome outcome = Check_space(kd, size);
+  if (outcome == Add_outcome::Ok) {
+    size_t at = 0;
+    const auto source = [&](uint8_t* buffer, size_t n) {
+      std::memcpy(buffer, bytes.data() + at, n);
+      at += n;
+    };
+    if (Copy_host_file(kd, source, size, progress) != 0) outcome = Add_outcome::Write_failed;
+  }
+  Refresh_after_change(kd);
+  return outcome;
 }
 
 }  // namespace kd

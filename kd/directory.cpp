@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "kd/rename_text.h"
+#include "kd/checksum.h"
+#include "kd/names.h"
 
 namespace kd {
 namespace {
@@ -21,6 +22,12 @@ int32_t Find_top_down(const KD_state& kd, int slot, int key_size) {
 }
 
 }  // namespace
+
+void Refresh_after_change(KD_state& kd) {
+  Read_dir_kd(kd);
+  kd.KD_changed = 1;
+  KS_kd(kd);
+}
 
 void Read_dir_kd(KD_state& kd) {
   for (auto& cell : kd.Tab_fn) cell.clear();

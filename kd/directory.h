@@ -5,6 +5,10 @@
 
 namespace kd {
 
+// What every command that changed the directory ends with: rescan, mark the image
+// changed, recompute the checksum table.
+void Refresh_after_change(KD_state& kd);
+
 // Rebuilds File_tab, Blok_map, Free_dir, Free_K and the listing from the directory.
 void Read_dir_kd(KD_state& kd);
 

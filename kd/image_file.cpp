@@ -66,8 +66,7 @@ void Load_image_file(const std::string& path, Image_bytes& image, const Progress
   reader.Close();
 }
 
-void Save_image_file(const std::string& path, const Image_bytes& image,
-                     const Progress& progress) {
+void Save_image_file(const std::string& path, const Image_bytes& image, const Progress& progress) {
   Host_writer writer(path, Links::Follow);
   for (int i = 0; i < Image_size; i += Piece) {
     writer.Write(&image[i], Piece);

@@ -1,8 +1,16 @@
 #include "kd/names.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kd {
+
+std::string Key_text(const Slot& slot) {
+  char user[4];
+  std::snprintf(user, sizeof user, "%X", slot[User_byte]);
+  return std::string(user) + " " + std::string(slot.begin() + Name_byte, slot.begin() + EX_byte);
+}
+
 namespace {
 
 constexpr uint8_t Non_ascii = 0xFF;

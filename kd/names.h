@@ -22,6 +22,9 @@ void Get_fn(KD_state& kd, const std::string& utf8_path);
 // A name is valid when at least one of its 8 name bytes is not a blank.
 bool Name_is_valid(const Slot& slot);
 
+// "A FILE    TXT": the user number in hex, a blank, the eleven name and extension bytes.
+std::string Key_text(const Slot& slot);
+
 // Bytes [first, first + count) of a slot with every blank removed.
 std::string Without_blanks(const Slot& slot, int first, int count);
 

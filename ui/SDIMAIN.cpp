@@ -22,10 +22,10 @@
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
 #include "kd/host_file.h"
 #include "kd/image_file.h"
 #include "kd/names.h"
+#include "kd/rename_delete.h"
 #include "ui/ABOUT.h"
 #include "ui/form_ren.h"
 #include "ui/ui_helpers.h"
@@ -595,8 +595,9 @@ void TSDIAppForm::ADD_to_EDDClick() {
     Status(kd::Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
+  } else {
+    kd::Refresh_after_change(*kd_);  // the add ends with it; a cancelled name step too
   }
-  kd::Refresh_after_change(*kd_);
   Show_directory();
   Start_Timer(flag);
 }

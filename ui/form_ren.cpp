@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "kd/rename_text.h"
+#include "kd/rename_input.h"
 #include "ui/ui_helpers.h"
 
 TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {

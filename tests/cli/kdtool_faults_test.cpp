@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <map>
 
-#include "../kd/image_fixture.h"
+#include "support/host_faults.h"
+#include "support/image_fixture.h"
 #include "cli/kdtool.h"
 #include "kd/checksum.h"
 #include "kd/host_file.h"
@@ -66,30 +67,29 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"ren", a, "F.BIN", "G.BIN"},
       {"check", dir.Path("damaged.edd"), "--repair"},
   };
-  const kd::Host_op ops[] = {kd::Host_op::Open,  kd::Host_op::Size,  kd::Host_op::Read,   kd::Host_op::Create,
-                             kd::Host_op::Write, kd::Host_op::Close, kd::Host_op::Replace};
   int faults = 0;
   for (const auto& command : commands) {
-    for (kd::Host_op op : ops) {
-      for (int skip = 0; skip < 4; ++skip) {
-        SCOPED_TRACE(command[0] + " op " + std::to_string(static_cast<int>(op)) + " skip " + std::to_string(skip));
-        kd::Inject_host_fault(op, EIO, skip);
-        const Run_result r = Run_kdtool(command);
-        const auto after = Snapshot(dir);
-        for (const auto& [name, bytes] : before) kd::test::Write_file(dir.Path(name), bytes);
-        if (kd::Host_fault_pending()) {  // the command calls op fewer times: it succeeds
-          kd::Clear_host_faults();
-          ASSERT_EQ(r.status, 0) << r.err;
-          ASSERT_EQ(after.size(), before.size());
-          break;
-        }
-        ++faults;
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(dir.Root().string()), std::string::npos) << r.err;
-        EXPECT_EQ(after, before);
+    Run_result r;
+    std::map<std::string, std::vector<uint8_t>> after;
+    const auto run = [&](kd::Host_op op, int skip) {
+      SCOPED_TRACE(command[0] + " op " + std::to_string(static_cast<int>(op)) + " skip " + std::to_string(skip));
+      r = Run_kdtool(command);
+      after = Snapshot(dir);
+      for (const auto& [name, bytes] : before) kd::test::Write_file(dir.Path(name), bytes);
+    };
+    const auto check = [&](bool reached) {
+      SCOPED_TRACE(command[0]);
+      if (!reached) {  // the command calls op fewer times: it succeeds
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(after.size(), before.size());
+        return;
       }
-    }
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(dir.Root().string()), std::string::npos) << r.err;
+      EXPECT_EQ(after, before);
+    };
+    faults += kd::test::Sweep_host_faults(kd::test::All_host_ops, 4, {{}, run, check});
   }
   std::printf("kdtool: %d injected faults\n", faults);
   EXPECT_GT(faults, 60);

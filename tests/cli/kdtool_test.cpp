@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "../kd/image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
+#include "kd/rename_delete.h"
 #include "kd/names.h"
 
 namespace {

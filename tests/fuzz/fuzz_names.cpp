@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kd/names.h"
-#include "kd/rename_text.h"
+#include "kd/rename_input.h"
 
 namespace {
 

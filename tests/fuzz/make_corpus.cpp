@@ -8,26 +8,19 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "support/image_fixture.h"
 #include "kd/add_file.h"
 #include "kd/checksum.h"
-#include "kd/file_ops.h"
+#include "kd/rename_delete.h"
 
 namespace {
 
 using namespace kd;
 
 void Add(KD_state& kd, const char* name, size_t size, uint8_t user = 0) {
-  kd.Cur_entry().fill(' ');
-  kd.Cur_entry()[User_byte] = user;
-  kd.Cur_entry()[EX_byte] = kd.Cur_entry()[13] = kd.Cur_entry()[14] = kd.Cur_entry()[RC_byte] = 0;
-  for (size_t i = 0; name[i] && i < 8; ++i) kd.Cur_entry()[Name_byte + i] = static_cast<uint8_t>(name[i]);
-  kd.Cur_blocks.fill(0);
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + size);
-  size_t pos = 0;
-  Copy_host_file(kd, [&](uint8_t* b, size_t n) { std::copy_n(bytes.data() + pos, n, b), pos += n; },
-                 static_cast<int64_t>(size), [](int64_t) {});
-  Refresh_after_change(kd);
+  test::Add_bytes(kd, name, "", bytes, user);
 }
 
 void Write(const std::string& path, const void* data, size_t size) {

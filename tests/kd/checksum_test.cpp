@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 
 namespace kd {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/host_file.h"
 
 namespace kd {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/kd_state.h"
 
 namespace kd {

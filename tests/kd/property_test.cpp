@@ -5,10 +5,10 @@
 #include <random>
 #include <set>
 
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
+#include "kd/rename_delete.h"
 
 namespace kd {
 namespace {

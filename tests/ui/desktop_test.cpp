@@ -11,9 +11,9 @@
 #include <QStyleOptionComboBox>
 #include <QtTest>
 
-#include "../kd/image_fixture.h"
-#include "kd/rename_text.h"
-#include "ui_fixture.h"
+#include "support/image_fixture.h"
+#include "kd/rename_input.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

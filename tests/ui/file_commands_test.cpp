@@ -8,11 +8,12 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "../kd/image_fixture.h"
+#include "support/host_faults.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 
@@ -172,60 +173,65 @@ class File_commands_test : public QObject {
     }
   }
 
+  void Host_faults_in_every_command_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("uses_open_dialog");
+    QTest::addColumn<bool>("changes_directory");  // Add removes what it wrote, so only the directory stays
+    QTest::newRow("Open") << "FileOpen1" << true << false;
+    QTest::newRow("Save") << "FileSave1" << false << false;
+    QTest::newRow("Add") << "FileAddItem" << true << true;
+    QTest::newRow("Copy out") << "FileCopyItem" << false << false;
+  }
   void Host_faults_in_every_command() {
-    struct Command {
-      const char* action;
-      bool uses_open_dialog;
-      bool changes_directory;  // Add removes what it wrote, so only the directory stays
+    QFETCH(QString, action);
+    QFETCH(bool, uses_open_dialog);
+    QFETCH(bool, changes_directory);
+    std::unique_ptr<Editor> e;
+    QString dir, host, caption;
+    std::vector<uint8_t> host_bytes, image, directory;
+    QStringList cells;
+    kd::Host_op failed = kd::Host_op::Open;
+    const auto cell_texts = [&] {
+      QStringList texts;
+      for (int l = 0; l < 64; ++l) texts << e->Cell(l / 16, l % 16);
+      return texts;
     };
-    const Command commands[] = {
-        {"FileOpen1", true, false}, {"FileSave1", false, false},
-        {"FileAddItem", true, true}, {"FileCopyItem", false, false}};
-    const kd::Host_op ops[] = {kd::Host_op::Open,  kd::Host_op::Size,  kd::Host_op::Read,   kd::Host_op::Create,
-                               kd::Host_op::Write, kd::Host_op::Close, kd::Host_op::Replace};
-    int faults = 0;
-    for (const auto& c : commands) {
-      for (kd::Host_op op : ops) {
-        for (int skip = 0; skip < 3; ++skip) {
-          Editor e;
-          e.Load(Image());
-          const QString dir = Temp_folder();
-          const QString host = dir + "/host.edd";
-          Write_bytes(host, c.changes_directory ? Pattern(20000) : Image());
-          const auto host_bytes = Read_bytes(host);
-          const auto image = Bytes(e.form.State());
-          const auto directory = Directory(e.form.State());
-          QStringList cells;
-          for (int l = 0; l < 64; ++l) cells << e.Cell(l / 16, l % 16);
-          const QString caption = e.form.windowTitle();
-          (c.uses_open_dialog ? e.query.open_files : e.query.save_files) = {host};
-          if (!c.uses_open_dialog) e.query.yes_no = {true};  // replace the existing host file
-          kd::Inject_host_fault(op, EIO, skip);
-          e.Action(c.action)->trigger();
-          if (kd::Host_fault_pending()) {
-            kd::Clear_host_faults();
-            break;
-          }
-          ++faults;
-          QCOMPARE(e.query.errors.size(), 1);
-          QVERIFY(e.query.errors[0].contains(host));
-          QVERIFY(e.query.errors[0].contains("Input/output error"));
-          QCOMPARE(Directory(e.form.State()), directory);
-          if (!c.changes_directory) QCOMPARE(Bytes(e.form.State()), image);
-          QCOMPARE(kd::KS_kd(e.form.State()), 0);
-          QStringList cells_after;
-          for (int l = 0; l < 64; ++l) cells_after << e.Cell(l / 16, l % 16);
-          QCOMPARE(cells_after, cells);
-          QCOMPARE(e.form.windowTitle(), caption);
-          QCOMPARE(e.form.State().KD_changed, c.changes_directory && op != kd::Host_op::Open && op != kd::Host_op::Size ? 1 : 0);
-          QCOMPARE(Read_bytes(host), host_bytes);
-          QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
-          QVERIFY(e.Action(c.action)->isEnabled());
-        }
-      }
-    }
-    qInfo() << "editor:" << faults << "injected faults";
-    QVERIFY(faults >= 14);
+    const auto prepare = [&] {
+      e = std::make_unique<Editor>();
+      e->Load(Image());
+      dir = Temp_folder();
+      host = dir + "/host.edd";
+      Write_bytes(host, changes_directory ? Pattern(20000) : Image());
+      host_bytes = Read_bytes(host);
+      image = Bytes(e->form.State());
+      directory = Directory(e->form.State());
+      cells = cell_texts();
+      caption = e->form.windowTitle();
+      (uses_open_dialog ? e->query.open_files : e->query.save_files) = {host};
+      if (!uses_open_dialog) e->query.yes_no = {true};  // replace the existing host file
+    };
+    const auto run = [&](kd::Host_op op, int) {
+      failed = op;
+      e->Action(qPrintable(action))->trigger();
+    };
+    const auto check = [&](bool reached) {
+      if (!reached) return;
+      QCOMPARE(e->query.errors.size(), 1);
+      QVERIFY(e->query.errors[0].contains(host));
+      QVERIFY(e->query.errors[0].contains("Input/output error"));
+      QCOMPARE(Directory(e->form.State()), directory);
+      if (!changes_directory) QCOMPARE(Bytes(e->form.State()), image);
+      QCOMPARE(kd::KS_kd(e->form.State()), 0);
+      QCOMPARE(cell_texts(), cells);
+      QCOMPARE(e->form.windowTitle(), caption);
+      const bool changed = changes_directory && failed != kd::Host_op::Open && failed != kd::Host_op::Size;
+      QCOMPARE(e->form.State().KD_changed, changed ? 1 : 0);
+      QCOMPARE(Read_bytes(host), host_bytes);
+      QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 1);
+      QVERIFY(e->Action(qPrintable(action))->isEnabled());
+    };
+    const int faults = kd::test::Sweep_host_faults(kd::test::All_host_ops, 3, {prepare, run, check});
+    QVERIFY2(faults >= 3, qPrintable(QString::number(faults) + " faults reached"));
   }
 
   void Copy_out_outcomes() {

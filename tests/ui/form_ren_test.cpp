@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "../kd/image_fixture.h"
+#include "support/image_fixture.h"
 #include "ui/form_ren.h"
 
 namespace {

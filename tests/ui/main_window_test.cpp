@@ -7,10 +7,10 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "../kd/image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/host_file.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "../kd/image_fixture.h"
-#include "ui_fixture.h"
+#include "support/image_fixture.h"
+#include "support/ui_fixture.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

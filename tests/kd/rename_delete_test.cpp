@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
-#include "kd/rename_text.h"
+#include "kd/rename_delete.h"
+#include "kd/rename_input.h"
 
 namespace kd {
 namespace {

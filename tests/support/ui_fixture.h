@@ -9,10 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/ABOUT.h"
-#include "ui/SDIMAIN.h"
 #include "ui/User_query.h"
-#include "ui/form_ren.h"
+#include "ui/start_up.h"
 
 // Answers in order what the commands ask, and records what they asked and showed.
 class Scripted_query : public User_query {
@@ -21,11 +19,11 @@ class Scripted_query : public User_query {
   std::deque<QString> open_files, save_files;
   std::deque<std::function<int(QDialog&)>> modals;
 
-  QStringList asked;        // "caption|text" of each Yes/No box
+  QStringList asked;             // "caption|text" of each Yes/No box
   QStringList asked_no_default;  // the same, for the boxes whose default answer is No
-  QStringList offered;      // "open|name" or "save|name" of each file dialog
+  QStringList offered;           // "open|name" or "save|name" of each file dialog
   QStringList errors;
-  QStringList unexpected;   // what was asked with no answer scripted
+  QStringList unexpected;  // what was asked with no answer scripted
 
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
   QString Choose_open_file(const QString& file_name) override;
@@ -37,11 +35,8 @@ class Scripted_query : public User_query {
 };
 
 // The three windows as start-up makes them, with the scripted user.
-struct Editor {
+struct Editor : Editor_windows {
   Editor();
-  TSDIAppForm form;
-  TAboutBox about_box{&form};
-  TForm1 form1{form.State(), &form};
   Scripted_query query;
 
   template <typename T>

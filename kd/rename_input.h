@@ -4,11 +4,9 @@
 #include <string>
 
 #include "kd/kd_state.h"
+#include "kd/names.h"
 
 namespace kd {
-
-// "A FILE    TXT": the user number in hex, a blank, the eleven name and extension bytes.
-std::string Key_text(const Slot& slot);
 
 // "FILE.TXT": name and extension without blanks, always joined by ".".
 std::string Input_text(const Slot& slot);

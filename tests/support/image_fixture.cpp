@@ -1,4 +1,4 @@
-#include "image_fixture.h"
+#include "support/image_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "kd/copy_out.h"
 #include "kd/directory.h"
-#include "kd/file_ops.h"
+#include "kd/rename_delete.h"
 
 namespace kd::test {
 
@@ -57,23 +57,11 @@ std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
   return bytes;
 }
 
-
 Add_outcome Add_bytes(KD_state& kd, const std::string& name, const std::string& ext,
                       const std::vector<uint8_t>& bytes, uint8_t user) {
   kd.Cur_entry() = Key(user, name, ext);
   kd.Cur_blocks.fill(0);
-  Add_outcome outcome = Check_space(kd, static_cast<int64_t>(bytes.size()));
-  if (outcome == Add_outcome::Ok) {
-    size_t pos = 0;
-    auto source = [&](uint8_t* buffer, size_t n) {
-      std::memcpy(buffer, bytes.data() + pos, n);
-      pos += n;
-    };
-    if (Copy_host_file(kd, source, static_cast<int64_t>(bytes.size()), [](int64_t) {}) != 0)
-      outcome = Add_outcome::Write_failed;
-  }
-  Refresh_after_change(kd);
-  return outcome;
+  return Add_file_bytes(kd, bytes, [](int64_t) {});
 }
 
 std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot) {

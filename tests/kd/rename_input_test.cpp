@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "image_fixture.h"
-#include "kd/rename_text.h"
+#include "support/image_fixture.h"
+#include "kd/rename_input.h"
 
 namespace kd {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,10 +57,7 @@ bool Scripted_query::Used_up() const {
          unexpected.isEmpty();
 }
 
-Editor::Editor() {
-  form.Attach_dialogs(&about_box, &form1);
-  form.Set_user_query(&query);
-}
+Editor::Editor() { form.Set_user_query(&query); }
 
 void Editor::Load(const std::vector<uint8_t>& image) {
   const QString path = Temp_folder() + "/load.edd";

@@ -1,17 +1,10 @@
-#include "kd/file_ops.h"
+#include "kd/rename_delete.h"
 
 #include <algorithm>
 
-#include "kd/checksum.h"
 #include "kd/directory.h"
 
 namespace kd {
-
-void Refresh_after_change(KD_state& kd) {
-  Read_dir_kd(kd);
-  kd.KD_changed = 1;
-  KS_kd(kd);
-}
 
 bool Rename_file(KD_state& kd, int slot) {
   if (Poisk_fn(kd, Cur_slot) != 0) return false;

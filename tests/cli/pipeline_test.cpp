@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "../kd/image_fixture.h"
+#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
 

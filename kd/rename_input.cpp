@@ -1,4 +1,4 @@
-#include "kd/rename_text.h"
+#include "kd/rename_input.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,6 @@
 #include "kd/names.h"
 
 namespace kd {
-
-std::string Key_text(const Slot& slot) {
-  char user[4];
-  std::snprintf(user, sizeof user, "%X", slot[User_byte]);
-  return std::string(user) + " " + std::string(slot.begin() + Name_byte, slot.begin() + EX_byte);
-}
 
 std::string Input_text(const Slot& slot) {
   return Without_blanks(slot, Name_byte, 8) + "." + Without_blanks(slot, Ext_byte, 3);

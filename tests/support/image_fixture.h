@@ -3,8 +3,8 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

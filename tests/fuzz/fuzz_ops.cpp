@@ -1,0 +1,94 @@
+// Any image through a few operations that the input's last bytes choose (copy out, rename,
+// delete, add), each on a listed file the input picks; after each change the listing must
+// be sound and the checksum table right.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "kd/add_file.h"
+#include "kd/checksum.h"
+#include "kd/copy_out.h"
+#include "kd/directory.h"
+#include "kd/rename_delete.h"
+
+namespace {
+
+using namespace kd;
+
+constexpr size_t Max_operations = 8;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void Check_changed(KD_state& kd) {
+  Require(kd.Free_dir >= 0 && kd.Free_dir <= Dir_entries);
+  for (int l = 0; l < Dir_entries; ++l)
+    if (!Slot_is_empty(kd, l)) Require(kd.File_tab[l][User_byte] < 16);
+  Require(KS_kd(kd) == 0);
+}
+
+int Listed(const KD_state& kd) {
+  int n = 0;
+  while (n < Dir_entries && Slot_is_listed(kd, n)) ++n;
+  return n;
+}
+
+void Copy_out(KD_state& kd, int slot) {
+  const uint8_t* first = kd.KD_image.data();
+  const uint8_t* last = first + Image_size - Record_size;
+  Copy_records(
+      kd, Count_records(kd, slot), [&](const uint8_t* r) { Require(r >= first && r <= last); },
+      [](int64_t) {});
+}
+
+void Rename(KD_state& kd, int slot, uint8_t choice) {
+  kd.Cur_entry() = kd.File_tab[slot];
+  kd.Cur_entry()[User_byte] = choice % 16;
+  kd.Cur_entry()[Name_byte] = static_cast<uint8_t>('A' + choice % 26);
+  if (Rename_file(kd, slot)) Check_changed(kd);
+}
+
+void Add(KD_state& kd, uint8_t choice, const uint8_t* data, size_t size) {
+  kd.Cur_entry().fill(' ');
+  kd.Cur_entry()[User_byte] = choice % 16;
+  kd.Cur_entry()[EX_byte] = kd.Cur_entry()[13] = kd.Cur_entry()[14] = kd.Cur_entry()[RC_byte] = 0;
+  kd.Cur_entry()[Name_byte] = static_cast<uint8_t>('A' + choice % 26);
+  kd.Cur_blocks.fill(0);
+  if (Poisk_fn(kd, Cur_slot) != 0) return;
+  // Up to 32 K, so that a file of several extents is written now and then.
+  const std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, choice * 128u));
+  Add_file_bytes(kd, bytes, [](int64_t) {});
+  Refresh_after_change(kd);
+  Check_changed(kd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static auto kd = std::make_unique<KD_state>();
+  fuzz::Image_from_input(*kd, data, size);
+  Read_dir_kd(*kd);
+  const size_t operations = std::min(size, Max_operations);
+  for (size_t i = size - operations; i < size; ++i) {
+    const uint8_t op = data[i];
+    const int files = Listed(*kd);
+    const int slot = files > 0 ? (op >> 2) % files : -1;
+    switch (op & 3) {
+      case 0:
+        if (slot >= 0) Copy_out(*kd, slot);
+        break;
+      case 1:
+        if (slot >= 0) Rename(*kd, slot, op);
+        break;
+      case 2:
+        if (slot >= 0) Delete_file(*kd, slot), Check_changed(*kd);
+        break;
+      default:
+        Add(*kd, op, data, size);
+    }
+  }
+  return 0;
+}

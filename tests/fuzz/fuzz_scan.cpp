@@ -1,0 +1,57 @@
+// Any image through what every command does first and fast: the scan, the checksum pass,
+// the directory check, kdtool's listing text and JSON, and the copy-out of one file that
+// the input chooses. The invariants are checked after each.
+#include <cstdlib>
+#include <memory>
+
+#include "cli/kdtool.h"
+#include "fuzz_input.h"
+#include "kd/checksum.h"
+#include "kd/copy_out.h"
+#include "kd/dir_check.h"
+#include "kd/directory.h"
+
+namespace {
+
+using namespace kd;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void Check_listing(const KD_state& kd) {
+  Require(kd.Free_dir >= 0 && kd.Free_dir <= Dir_entries);
+  for (int l = 0; l < Dir_entries; ++l) {
+    if (!Slot_is_listed(kd, l)) continue;
+    const Slot& slot = kd.File_tab[l];
+    // A JSON string holds no raw control character; a listing line holds no line break.
+    for (const std::string& field : {kdtool::Json_string(kdtool::Field_bytes(slot, Name_byte, 8)),
+                                     kdtool::Json_string(kdtool::Field_bytes(slot, Ext_byte, 3))})
+      for (char c : field) Require(static_cast<unsigned char>(c) >= 0x20);
+    for (char c : kdtool::Printable(kd.Tab_fn[l])) Require(c != '\n' && c != '\r' && c != 0x1B);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static auto kd = std::make_unique<KD_state>();
+  fuzz::Image_from_input(*kd, data, size);
+  Read_dir_kd(*kd);
+  Check_listing(*kd);
+  for (const Dir_problem& p : Check_directory(*kd)) Require(p.entry >= 0 && p.entry < Dir_entries);
+  KS_kd(*kd);
+  Require(KS_kd(*kd) == 0);
+
+  const int slot = size > 0 ? data[size - 1] % Dir_entries : 0;
+  if (!Slot_is_listed(*kd, slot)) return 0;
+  const uint8_t* first = kd->KD_image.data();
+  const uint8_t* last = first + Image_size - Record_size;
+  int32_t handed = 0;
+  const int32_t total = Count_records(*kd, slot);
+  const int flag = Copy_records(
+      *kd, total, [&](const uint8_t* r) { Require(r >= first && r <= last), ++handed; },
+      [](int64_t) {});
+  Require(handed <= total && (flag == 1 || handed == total));
+  return 0;
+}

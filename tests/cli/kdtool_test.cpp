@@ -64,63 +64,85 @@ struct Case {
   std::string err;  // expected standard error ("*" for any)
 };
 
+// What a row of the command table starts from: kdtool command lines run first.
+using Setup = std::vector<std::string>;
+const Setup Blank = {"new a.edd"};
+const Setup Two_files = {"new a.edd", "add a.edd readme.txt e.com"};
+const Setup Three_files = {"new a.edd", "add a.edd readme.txt e.com", "add a.edd readme.txt --as f:copy.txt"};
+
+struct Row {
+  Setup setup;
+  Case run;
+  std::string made = "";  // a host file the command writes
+  std::vector<uint8_t> made_bytes = {};
+};
+
 TEST_F(Kdtool, CommandTable) {
   Write_file(dir.Path("readme.txt"), Pattern(33 * 1024 - 10));
   Write_file(dir.Path("e.com"), {});
   Write_file(dir.Path("  .txt"), {1});
   Write_file(dir.Path("short.edd"), std::vector<uint8_t>(1000));
-  std::filesystem::create_directory(dir.Path("sub"));
-  const Case cases[] = {
-      {"new a.edd", 0, "", ""},
-      {"new a.edd", 1, "", "kdtool: file exists: a.edd (use --force to replace it)\n"},
-      {"ls a.edd", 0, "нет файлов\nfree 234K used 0K entries 64\n", ""},
-      {"add a.edd readme.txt e.com", 0, "", ""},
-      {"ls a.edd", 0, "0 README  TXT  33K\n0 E       COM   0K\nfree 201K used 33K entries 60\n", ""},
-      {"ls a.edd --json", 0,
+  auto readme = Read_file(dir.Path("readme.txt"));
+  readme.resize(264 * 128, 0);
+  // clang-format off
+  const Row rows[] = {
+      {{}, {"new a.edd", 0, "", ""}},
+      {Blank, {"new a.edd", 1, "", "kdtool: file exists: a.edd (use --force to replace it)\n"}},
+      {Blank, {"ls a.edd", 0, "нет файлов\nfree 234K used 0K entries 64\n", ""}},
+      {Blank, {"add a.edd readme.txt e.com", 0, "", ""}},
+      {Two_files, {"ls a.edd", 0, "0 README  TXT  33K\n0 E       COM   0K\nfree 201K used 33K entries 60\n", ""}},
+      {Two_files, {"ls a.edd --json", 0,
        "{\"files\":[{\"slot\":0,\"user\":0,\"name\":\"README\",\"ext\":\"TXT\",\"records\":264,\"size_k\":33},"
        "{\"slot\":1,\"user\":0,\"name\":\"E\",\"ext\":\"COM\",\"records\":0,\"size_k\":0}],"
-       "\"free_k\":201,\"used_k\":33,\"free_entries\":60}\n", ""},
-      {"add a.edd readme.txt", 1, "", "kdtool: file exists: 0:README.TXT\n"},
-      {"add a.edd '  .txt'", 1, "", "kdtool: invalid name:   .txt\n"},
-      {"add a.edd readme.txt --as 'my file'", 1, "", "kdtool: invalid name: my file\n"},
-      {"add a.edd readme.txt --as 16:X", 1, "", "kdtool: invalid name: 16:X\n"},
-      {"add a.edd readme.txt --as 'ф.txt'", 1, "", "kdtool: invalid name: ф.txt\n"},
-      {"add a.edd readme.txt e.com --as X", 2, "", "*"},
-      {"add a.edd sub", 1, "", "*"},
-      {"add a.edd missing", 1, "", "*"},
-      {"add a.edd readme.txt --as f:copy.txt", 0, "", ""},
-      {"get a.edd 15:COPY.TXT out.txt", 0, "", ""},
-      {"get a.edd e.com", 0, "", ""},  // an empty file comes out empty
-      {"get a.edd nothere", 1, "", "kdtool: no such file: nothere\n"},
-      {"get a.edd 0:README.TXT sub", 0, "", ""},
-      {"ren a.edd readme.txt F:copy.txt", 1, "", "kdtool: file exists: F:COPY.TXT\n"},
-      {"ren a.edd readme.txt 'bad name'", 1, "", "kdtool: invalid name: bad name\n"},
-      {"ren a.edd readme.txt docs.doc", 0, "", ""},
-      {"rm a.edd e.com 15:copy.txt", 0, "", ""},
-      {"rm a.edd e.com", 1, "", "kdtool: no such file: e.com\n"},
-      {"ls a.edd", 0, "0 DOCS    DOC  33K\nfree 201K used 33K entries 61\n", ""},
-      {"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""},
-      {"ls short.edd", 1, "", "kdtool: not a quasi-disk image (size 1000): short.edd\n"},
-      {"ls nothere.edd", 1, "", "kdtool: no such image file: nothere.edd\n"},
-      {"ls", 2, "", "*"},
-      {"ls a.edd --bogus", 2, "", "*"},
-      {"frobnicate", 2, "", "*"},
-      {"", 2, "", "*"},
-      {"--version", 0, "kdtool 0.1.0\n", ""},
+       "\"free_k\":201,\"used_k\":33,\"free_entries\":60}\n", ""}},
+      {Two_files, {"add a.edd readme.txt", 1, "", "kdtool: file exists: 0:README.TXT\n"}},
+      {Blank, {"add a.edd '  .txt'", 1, "", "kdtool: invalid name:   .txt\n"}},
+      {Blank, {"add a.edd readme.txt --as 'my file'", 1, "", "kdtool: invalid name: my file\n"}},
+      {Blank, {"add a.edd readme.txt --as 16:X", 1, "", "kdtool: invalid name: 16:X\n"}},
+      {Blank, {"add a.edd readme.txt --as 'ф.txt'", 1, "", "kdtool: invalid name: ф.txt\n"}},
+      {Blank, {"add a.edd readme.txt e.com --as X", 2, "", "*"}},
+      {Blank, {"add a.edd sub", 1, "", "*"}},
+      {Blank, {"add a.edd missing", 1, "", "*"}},
+      {Two_files, {"add a.edd readme.txt --as f:copy.txt", 0, "", ""}},
+      {Three_files, {"get a.edd 15:COPY.TXT out.txt", 0, "", ""}, "out.txt", readme},
+      {Two_files, {"get a.edd e.com", 0, "", ""}, "E.COM", {}},  // an empty file comes out empty
+      {Two_files, {"get a.edd nothere", 1, "", "kdtool: no such file: nothere\n"}},
+      {Two_files, {"get a.edd 0:README.TXT sub", 0, "", ""}, "sub/README.TXT", readme},
+      {Three_files, {"ren a.edd readme.txt F:copy.txt", 1, "", "kdtool: file exists: F:COPY.TXT\n"}},
+      {Two_files, {"ren a.edd readme.txt 'bad name'", 1, "", "kdtool: invalid name: bad name\n"}},
+      {Two_files, {"ren a.edd readme.txt docs.doc", 0, "", ""}},
+      {Three_files, {"rm a.edd e.com 15:copy.txt", 0, "", ""}},
+      {{"new a.edd", "add a.edd readme.txt"}, {"rm a.edd e.com", 1, "", "kdtool: no such file: e.com\n"}},
+      {{"new a.edd", "add a.edd readme.txt", "ren a.edd readme.txt docs.doc"},
+       {"ls a.edd", 0, "0 DOCS    DOC  33K\nfree 201K used 33K entries 61\n", ""}},
+      {Two_files, {"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""}},
+      {{}, {"ls short.edd", 1, "", "kdtool: not a quasi-disk image (size 1000): short.edd\n"}},
+      {{}, {"ls nothere.edd", 1, "", "kdtool: no such image file: nothere.edd\n"}},
+      {{}, {"ls", 2, "", "*"}},
+      {Blank, {"ls a.edd --bogus", 2, "", "*"}},
+      {{}, {"frobnicate", 2, "", "*"}},
+      {{}, {"", 2, "", "*"}},
+      {{}, {"--version", 0, "kdtool 0.1.0\n", ""}},
   };
-  for (const auto& c : cases) {
+  // clang-format on
+  for (const auto& row : rows) {
+    const Case& c = row.run;
     SCOPED_TRACE(c.args);
+    // Each row starts afresh from its own setup.
+    for (const char* made : {"a.edd", "out.txt", "E.COM"}) std::filesystem::remove(dir.Path(made));
+    std::filesystem::remove_all(dir.Path("sub"));
+    std::filesystem::create_directory(dir.Path("sub"));
+    for (const auto& step : row.setup) ASSERT_EQ(Run(step).status, 0) << step;
     const Result r = Run(c.args);
     EXPECT_EQ(r.status, c.status);
     Expect_text(r.out, c.out);
     Expect_text(r.err, c.err);
     EXPECT_EQ(c.status == 2, r.err.find("usage:") != std::string::npos);
+    if (!row.made.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(dir.Path(row.made)));
+      EXPECT_EQ(Read_file(dir.Path(row.made)), row.made_bytes);
+    }
   }
-  auto readme = Read_file(dir.Path("readme.txt"));
-  readme.resize(264 * 128, 0);
-  EXPECT_EQ(Read_file(dir.Path("out.txt")), readme);
-  EXPECT_EQ(Read_file(dir.Path("sub/README.TXT")), readme);
-  EXPECT_EQ(Read_file(dir.Path("E.COM")).size(), 0u);
 }
 
 TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {

@@ -171,6 +171,8 @@ TEST(Round_trip, RandomSequencesKeepEveryFileAndTheInvariants) {
     added += sequence.added;
   }
   std::printf("%d sequences, %d files added\n", sequences, added);
+  // The sequences must really add files (6,398 with these seeds), or they test little.
+  EXPECT_GT(added, 5 * sequences);
 }
 
 }  // namespace

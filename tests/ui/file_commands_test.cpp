@@ -52,74 +52,128 @@ std::vector<uint8_t> Directory(const kd::KD_state& kd) {
   return user_bytes;
 }
 
+struct Add_case {
+    const char* what;
+    std::function<void(kd::KD_state&)> image;
+    QString host;  // chosen in the open dialog
+    std::deque<bool> answers;
+    std::deque<std::function<int(QDialog&)>> renames;
+    QString status;
+    bool green, rescanned, keeps_dialog_name;
+    QString added;  // the cell text of the added file, if any
+};
+
+// The add command's outcomes; the host files lie in one folder made on first use.
+const std::vector<Add_case>& Add_cases() {
+  static const QString dir = [] {
+    const QString folder = Temp_folder();
+    Write_bytes(folder + "/readme.txt", Pattern(500));
+    Write_bytes(folder + "/new.bin", Pattern(16400));
+    Write_bytes(folder + "/  .txt", Pattern(10));
+    Write_bytes(folder + "/big.bin", Pattern(40 * 1024));
+    Write_bytes(folder + "/almost.bin", Pattern(16383));
+    mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600);  // opening it would wait
+    return folder;
+  }();
+  static const auto full = [](kd::KD_state& kd) { kd::test::Add_bytes(kd, "FILL", "", Pattern(200 * 1024)); };
+  static const auto no_entries = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 0); };
+  static const auto one_entry = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 1); };
+  static const std::vector<Add_case> cases = {
+      {"cancel", {}, "", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+      {"no such file", {}, dir + "/missing", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+      {"a folder", {}, dir, {}, {}, "Отмена чтения файла!", false, false, false, ""},
+      {"a FIFO", {}, dir + "/fifo", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+      {"a device", {}, "/dev/null", {}, {}, "Отмена чтения файла!", false, false, false, ""},
+      {"invalid name, No", {}, dir + "/  .txt", {false}, {}, "Имя файла не корректно.", false, true, true, ""},
+      {"invalid name, Yes", {}, dir + "/  .txt", {true}, {Rename_to("GOOD.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 GOOD    TXT   1K"},
+      {"invalid name, Yes, cancel", {}, dir + "/  .txt", {true}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
+      {"clash then rename", {}, dir + "/readme.txt", {}, {Rename_to("NEW.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     TXT   1K"},
+      {"clash twice", {}, dir + "/readme.txt", {}, {Rename_to("OTHER.TXT"), Rename_to("X")}, "Файл добавлен в образ КД.", true, true, false, "0 X" + QString(13, ' ') + "1K"},
+      {"clash then cancel", {}, dir + "/readme.txt", {}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
+      {"no space", full, dir + "/big.bin", {}, {}, "Нет свободного места!", false, true, false, ""},
+      {"no entries", no_entries, dir + "/readme.txt", {}, {Rename_to("R.TXT")}, "Нет свободного места в каталоге!", false, true, false, ""},
+      {"both", [](kd::KD_state& kd) { full(kd); no_entries(kd); }, dir + "/big.bin", {}, {}, "Нет свободного места в каталоге!", false, true, false, ""},
+      {"16,383 bytes, one entry", one_entry, dir + "/almost.bin", {}, {}, "Ошибка записи файла в образ КД.", false, true, false, ""},
+      {"success", {}, dir + "/new.bin", {}, {}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     BIN  17K"},
+  };
+  return cases;
+}
+
+struct Copy_out_case {
+    const char* what;
+    int row;
+    QString save;  // answer of the save dialog ("-" for no dialog)
+    QString status;
+    bool green;
+    int records;  // written to the host file, -1 for no file
+};
+
+// The copy-out command's outcomes, by the cell selected.
+const std::vector<Copy_out_case>& Copy_out_cases() {
+  static const std::vector<Copy_out_case> cases = {
+      {"empty cell", 10, "-", "Файл НЕ Записан! - Отмена записи.", false, -1},
+      {"empty file copies out empty", 3, "out.bin", "Файл out.bin Записан.", true, 0},
+      {"extents 0 and 2, no 1", 5, "out.bin", "Ошибка чтения файла с образа КД.", false, 1},
+      {"cancelled", 0, "", "before", true, -1},
+      {"missing record", 4, "out.bin", "Ошибка чтения файла с образа КД.", false, 8},
+      {"three extents", 2, "out.bin", "Файл out.bin Записан.", true, 313},
+  };
+  return cases;
+}
+
+struct Rename_case {
+    const char* what;
+    int row;
+    std::deque<std::function<int(QDialog&)>> renames;
+    QString status;
+    bool green;
+    QString cell0;
+};
+
+// The rename command's outcomes.
+const std::vector<Rename_case>& Rename_cases() {
+  static const std::vector<Rename_case> cases = {
+      {"empty cell", 5, {}, "Файл не выбран.", false, "0 README  TXT   3K"},
+      {"cancelled", 0, {Rename_to("")}, "Отмена переименования файла.", false, "0 README  TXT   3K"},
+      {"clash", 0, {Rename_to("OTHER.TXT")}, "Файл с таким именем уже есть.", false, "0 README  TXT   3K"},
+      {"done", 0, {Rename_to("DOC.D")}, "Переименование файла.", true, "0 DOC     D     3K"},
+  };
+  return cases;
+}
+
 }  // namespace
 
 class File_commands_test : public QObject {
   Q_OBJECT
 
  private slots:
+  void Add_outcomes_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < Add_cases().size(); ++i) QTest::newRow(Add_cases()[i].what) << int(i);
+  }
   void Add_outcomes() {
-    const QString dir = Temp_folder();
-    Write_bytes(dir + "/readme.txt", Pattern(500));
-    Write_bytes(dir + "/new.bin", Pattern(16400));
-    Write_bytes(dir + "/  .txt", Pattern(10));
-    Write_bytes(dir + "/big.bin", Pattern(40 * 1024));
-    Write_bytes(dir + "/almost.bin", Pattern(16383));
-    QCOMPARE(mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);  // opening it would wait
-    const auto full = [](kd::KD_state& kd) { kd::test::Add_bytes(kd, "FILL", "", Pattern(200 * 1024)); };
-    const auto no_entries = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 0); };
-    const auto one_entry = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 1); };
-    using Modal = std::function<int(QDialog&)>;
-    const struct Case {
-      const char* what;
-      std::function<void(kd::KD_state&)> image;
-      QString host;  // chosen in the open dialog
-      std::deque<bool> answers;
-      std::deque<Modal> renames;
-      QString status;
-      bool green, rescanned, keeps_dialog_name;
-      QString added;  // the cell text of the added file, if any
-    } cases[] = {
-        {"cancel", {}, "", {}, {}, "Отмена чтения файла!", false, false, false, ""},
-        {"no such file", {}, dir + "/missing", {}, {}, "Отмена чтения файла!", false, false, false, ""},
-        {"a folder", {}, dir, {}, {}, "Отмена чтения файла!", false, false, false, ""},
-        {"a FIFO", {}, dir + "/fifo", {}, {}, "Отмена чтения файла!", false, false, false, ""},
-        {"a device", {}, "/dev/null", {}, {}, "Отмена чтения файла!", false, false, false, ""},
-        {"invalid name, No", {}, dir + "/  .txt", {false}, {}, "Имя файла не корректно.", false, true, true, ""},
-        {"invalid name, Yes", {}, dir + "/  .txt", {true}, {Rename_to("GOOD.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 GOOD    TXT   1K"},
-        {"invalid name, Yes, cancel", {}, dir + "/  .txt", {true}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
-        {"clash then rename", {}, dir + "/readme.txt", {}, {Rename_to("NEW.TXT")}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     TXT   1K"},
-        {"clash twice", {}, dir + "/readme.txt", {}, {Rename_to("OTHER.TXT"), Rename_to("X")}, "Файл добавлен в образ КД.", true, true, false, "0 X" + QString(13, ' ') + "1K"},
-        {"clash then cancel", {}, dir + "/readme.txt", {}, {Rename_to("")}, "Отмена переименования файла.", false, true, true, ""},
-        {"no space", full, dir + "/big.bin", {}, {}, "Нет свободного места!", false, true, false, ""},
-        {"no entries", no_entries, dir + "/readme.txt", {}, {Rename_to("R.TXT")}, "Нет свободного места в каталоге!", false, true, false, ""},
-        {"both", [&](kd::KD_state& kd) { full(kd); no_entries(kd); }, dir + "/big.bin", {}, {}, "Нет свободного места в каталоге!", false, true, false, ""},
-        {"16,383 bytes, one entry", one_entry, dir + "/almost.bin", {}, {}, "Ошибка записи файла в образ КД.", false, true, false, ""},
-        {"success", {}, dir + "/new.bin", {}, {}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     BIN  17K"},
-    };
-    for (const auto& c : cases) {
-      qInfo() << c.what;
-      Editor e;
-      auto image = Image(c.image);
-      image[kd::Checksum_table + 1] ^= 1;  // a wrong checksum that a rescan repairs
-      e.Load(image);
-      const auto directory = Directory(e.form.State());
-      e.query.open_files = {c.host};
-      e.query.yes_no = c.answers;
-      e.query.modals = c.renames;
-      e.Find<QPushButton>("ADD_to_EDD")->click();
-      QVERIFY(e.query.Used_up());
-      QCOMPARE(e.Status(), c.status);
-      QCOMPARE(e.Status_colour(), c.green ? Green : Red);
-      const kd::KD_state& kd = e.form.State();
-      QCOMPARE(kd.KD_changed, c.rescanned ? 1 : 0);
-      QCOMPARE(kd::KS_kd(e.form.State()) == 0, c.rescanned);
-      QCOMPARE(e.form.OpenDialog_file_name(), c.keeps_dialog_name ? c.host : QString());
-      if (c.added.isEmpty()) {
-        QCOMPARE(Directory(kd), directory);
-      } else {
-        QCOMPARE(e.Cell(0, 2), c.added);
-      }
+    QFETCH(int, row);
+    const Add_case& c = Add_cases()[size_t(row)];
+    Editor e;
+    auto image = Image(c.image);
+    image[kd::Checksum_table + 1] ^= 1;  // a wrong checksum that a rescan repairs
+    e.Load(image);
+    const auto directory = Directory(e.form.State());
+    e.query.open_files = {c.host};
+    e.query.yes_no = c.answers;
+    e.query.modals = c.renames;
+    e.Find<QPushButton>("ADD_to_EDD")->click();
+    QVERIFY(e.query.Used_up());
+    QCOMPARE(e.Status(), c.status);
+    QCOMPARE(e.Status_colour(), c.green ? Green : Red);
+    const kd::KD_state& kd = e.form.State();
+    QCOMPARE(kd.KD_changed, c.rescanned ? 1 : 0);
+    QCOMPARE(kd::KS_kd(e.form.State()) == 0, c.rescanned);
+    QCOMPARE(e.form.OpenDialog_file_name(), c.keeps_dialog_name ? c.host : QString());
+    if (c.added.isEmpty()) {
+      QCOMPARE(Directory(kd), directory);
+    } else {
+      QCOMPARE(e.Cell(0, 2), c.added);
     }
   }
 
@@ -234,7 +288,12 @@ class File_commands_test : public QObject {
     QVERIFY2(faults >= 3, qPrintable(QString::number(faults) + " faults reached"));
   }
 
+  void Copy_out_outcomes_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < Copy_out_cases().size(); ++i) QTest::newRow(Copy_out_cases()[i].what) << int(i);
+  }
   void Copy_out_outcomes() {
+    QFETCH(int, row);
     const auto extras = [](kd::KD_state& kd) {
       kd::test::Put_entry(kd, 10, 0, "EMPTY", "", 0, 0);
       kd::test::Put_entry(kd, 11, 0, "HOLE", "", 0, 12, {200, 0});
@@ -242,40 +301,23 @@ class File_commands_test : public QObject {
       kd::test::Put_entry(kd, 13, 0, "GAP", "", 2, 1, {202});
       kd::test::Add_bytes(kd, "BIG", "DAT", Pattern(40000, 3));
     };
-    const struct {
-      const char* what;
-      int row;
-      QString save;  // answer of the save dialog ("-" for no dialog)
-      QString status;
-      bool green;
-      int records;  // written to the host file, -1 for no file
-    } cases[] = {
-        {"empty cell", 10, "-", "Файл НЕ Записан! - Отмена записи.", false, -1},
-        {"empty file copies out empty", 3, "out.bin", "Файл out.bin Записан.", true, 0},
-        {"extents 0 and 2, no 1", 5, "out.bin", "Ошибка чтения файла с образа КД.", false, 1},
-        {"cancelled", 0, "", "before", true, -1},
-        {"missing record", 4, "out.bin", "Ошибка чтения файла с образа КД.", false, 8},
-        {"three extents", 2, "out.bin", "Файл out.bin Записан.", true, 313},
-    };
-    for (const auto& c : cases) {
-      qInfo() << c.what;
-      Editor e;
-      e.Load(Image(extras));
-      e.form.State().KD_changed = 1;
-      const auto image = Bytes(e.form.State());
-      const QString out = Temp_folder() + "/out.bin";
-      if (c.save != "-") e.query.save_files = {c.save.isEmpty() ? "" : out};
-      e.Find<QLabel>("StatusPanel1")->setText("before");
-      e.Select(0, c.row);
-      e.Find<QPushButton>("LOAD_of_EDD")->click();
-      QVERIFY(e.query.Used_up());
-      QCOMPARE(e.Status(), c.status);
-      QCOMPARE(e.Status_colour(), c.green ? Green : Red);
-      QCOMPARE(Bytes(e.form.State()), image);
-      QCOMPARE(e.form.State().KD_changed, 1);
-      QCOMPARE(QFile::exists(out), c.records >= 0);
-      if (c.records >= 0) QCOMPARE(Read_bytes(out).size(), size_t(c.records) * 128);
-    }
+    const Copy_out_case& c = Copy_out_cases()[size_t(row)];
+    Editor e;
+    e.Load(Image(extras));
+    e.form.State().KD_changed = 1;
+    const auto image = Bytes(e.form.State());
+    const QString out = Temp_folder() + "/out.bin";
+    if (c.save != "-") e.query.save_files = {c.save.isEmpty() ? "" : out};
+    e.Find<QLabel>("StatusPanel1")->setText("before");
+    e.Select(0, c.row);
+    e.Find<QPushButton>("LOAD_of_EDD")->click();
+    QVERIFY(e.query.Used_up());
+    QCOMPARE(e.Status(), c.status);
+    QCOMPARE(e.Status_colour(), c.green ? Green : Red);
+    QCOMPARE(Bytes(e.form.State()), image);
+    QCOMPARE(e.form.State().KD_changed, 1);
+    QCOMPARE(QFile::exists(out), c.records >= 0);
+    if (c.records >= 0) QCOMPARE(Read_bytes(out).size(), size_t(c.records) * 128);
   }
 
   void Copy_out_presets_the_name_that_save_then_offers() {
@@ -295,34 +337,26 @@ class File_commands_test : public QObject {
     QCOMPARE(e.query.offered.last(), "save|" + out);
   }
 
-  void Rename_and_delete() {
-    const struct {
-      const char* what;
-      int row;
-      std::deque<std::function<int(QDialog&)>> renames;
-      QString status;
-      bool green;
-      QString cell0;
-    } renames[] = {
-        {"empty cell", 5, {}, "Файл не выбран.", false, "0 README  TXT   3K"},
-        {"cancelled", 0, {Rename_to("")}, "Отмена переименования файла.", false, "0 README  TXT   3K"},
-        {"clash", 0, {Rename_to("OTHER.TXT")}, "Файл с таким именем уже есть.", false, "0 README  TXT   3K"},
-        {"done", 0, {Rename_to("DOC.D")}, "Переименование файла.", true, "0 DOC     D     3K"},
-    };
-    for (const auto& c : renames) {
-      qInfo() << c.what;
-      Editor e;
-      e.Load(Image());
-      e.query.modals = c.renames;
-      e.Select(0, c.row);
-      e.Action("File_ren")->trigger();
-      QVERIFY(e.query.Used_up());
-      QCOMPARE(e.Status(), c.status);
-      QCOMPARE(e.Status_colour(), c.green ? Green : Red);
-      QCOMPARE(e.Cell(0, 0), c.cell0);
-      QCOMPARE(e.form.State().KD_changed, c.green ? 1 : 0);
-    }
+  void Rename_outcomes_data() {
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < Rename_cases().size(); ++i) QTest::newRow(Rename_cases()[i].what) << int(i);
+  }
+  void Rename_outcomes() {
+    QFETCH(int, row);
+    const Rename_case& c = Rename_cases()[size_t(row)];
+    Editor e;
+    e.Load(Image());
+    e.query.modals = c.renames;
+    e.Select(0, c.row);
+    e.Action("File_ren")->trigger();
+    QVERIFY(e.query.Used_up());
+    QCOMPARE(e.Status(), c.status);
+    QCOMPARE(e.Status_colour(), c.green ? Green : Red);
+    QCOMPARE(e.Cell(0, 0), c.cell0);
+    QCOMPARE(e.form.State().KD_changed, c.green ? 1 : 0);
+  }
 
+  void Delete_asks_and_refreshes() {
     Editor e;
     e.Load(Image());
     e.Select(0, 7);

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <map>
 
-#include "support/host_faults.h"
-#include "support/image_fixture.h"
 #include "cli/kdtool.h"
 #include "kd/checksum.h"
 #include "kd/host_file.h"
+#include "support/host_faults.h"
+#include "support/image_fixture.h"
 
 namespace {
 

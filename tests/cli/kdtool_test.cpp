@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
-#include "kd/rename_delete.h"
 #include "kd/names.h"
+#include "kd/rename_delete.h"
+#include "support/image_fixture.h"
 
 namespace {
 
@@ -151,12 +151,14 @@ TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {
   Write_file(dir.Path("huge.bin"), Pattern(235 * 1024));
   ASSERT_EQ(Run("add a.edd one.bin").status, 0);
   const auto before = Image();
+  // clang-format off
   const Case cases[] = {
       {"add a.edd two.bin huge.bin", 1, "", "*"},  // the first would fit: all or nothing
       {"add a.edd huge.bin", 1, "", "kdtool: no free space\n"},
       {"rm a.edd one.bin nothere", 1, "", "kdtool: no such file: nothere\n"},
       {"get a.edd one.bin no/such/folder/x", 1, "", "*"},
   };
+  // clang-format on
   Write_file(dir.Path("two.bin"), Pattern(500));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -201,7 +203,8 @@ TEST_F(Kdtool, ImagesMatchTheCoreByteForByte) {
     Write_file(dir.Path(name), Pattern(size, static_cast<unsigned>(size)));
     names += " " + name;
     kd::Get_fn(*kd, dir.Path(name));
-    ASSERT_TRUE(kd::Add_host_file(*kd, dir.Path(name), [](int64_t) {}, [](int64_t) {}) == kd::Add_outcome::Ok);
+    ASSERT_TRUE(kd::Add_host_file(
+                    *kd, dir.Path(name), [](int64_t) {}, [](int64_t) {}) == kd::Add_outcome::Ok);
     kd::Refresh_after_change(*kd);
   }
   ASSERT_EQ(Run("add a.edd" + names).status, 0);
@@ -232,7 +235,7 @@ TEST_F(Kdtool, ScriptedSession) {
 
 TEST_F(Kdtool, DefaultHostNameIsMadeSafe) {
   auto kd = kd::test::Blank_state();
-  kd::test::Put_entry(*kd, 0, 0, ".", "", 0, 1, {2});  // ".." names it: name ".", no ext
+  kd::test::Put_entry(*kd, 0, 0, ".", "", 0, 1, {2});        // ".." names it: name ".", no ext
   kd::test::Put_entry(*kd, 1, 0, "A/B", "\xCF", 0, 1, {3});  // "П" in code page 1251
   kd::KS_kd(*kd);
   Write_file(dir.Path("a.edd"), std::vector<uint8_t>(kd->KD_image.begin(), kd->KD_image.end()));
@@ -256,6 +259,7 @@ TEST_F(Kdtool, ImagesThatAreNoFilesAndLinksAtDefaultNames) {
   Write_file(dir.Path("victim.txt"), {7});
   std::filesystem::create_symlink("../victim.txt", dir.Path("out/ONE.TXT"));
   std::filesystem::create_symlink("victim.txt", dir.Path("named.txt"));
+  // clang-format off
   const Case cases[] = {
       {"ls folder", 1, "", "kdtool: the image is a folder: folder\n"},
       {"ls fifo", 1, "", "kdtool: the image is a FIFO: fifo\n"},
@@ -264,6 +268,7 @@ TEST_F(Kdtool, ImagesThatAreNoFilesAndLinksAtDefaultNames) {
       {"new fifo --force", 1, "", "kdtool: no reader on FIFO: fifo\n"},
       {"get a.edd one.txt out", 1, "", "kdtool: will not write through a symbolic link: out/ONE.TXT\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const Result r = Run(c.args);

@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
+#include "support/image_fixture.h"
 
 namespace {
 
@@ -158,7 +158,8 @@ TEST_F(Pipeline, JsonListsEveryFileWithTheExactTextOfEveryByte) {
        {"{\"slot\":4,\"user\":0,\"name\":\"BAD\\u000aNAME\",\"ext\":\"\\u001b[2\"",
         "{\"slot\":5,\"user\":0,\"name\":\"\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\"",
         "{\"slot\":6,\"user\":0,\"name\":\"\\u0098X\",\"ext\":\"\""})
-    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n"
+                                                  << json;
 }
 
 struct Check_case {
@@ -234,8 +235,12 @@ std::vector<uint8_t> Whole_records(std::vector<uint8_t> bytes) {
 
 TEST_F(Pipeline, PackThenUnpackGivesTheSameTree) {
   const std::map<std::string, std::vector<uint8_t>> tree = {
-      {"GAME.COM", Pattern(1000, 1)}, {"EMPTY.DAT", {}},           {"BIG.BIN", Pattern(40000, 2)},
-      {"u2/LEVEL.DAT", Pattern(300, 3)}, {"u15/NOTE.TXT", Pattern(5, 4)}, {"u15/Z", Pattern(128, 5)},
+      {"GAME.COM", Pattern(1000, 1)},
+      {"EMPTY.DAT", {}},
+      {"BIG.BIN", Pattern(40000, 2)},
+      {"u2/LEVEL.DAT", Pattern(300, 3)},
+      {"u15/NOTE.TXT", Pattern(5, 4)},
+      {"u15/Z", Pattern(128, 5)},
   };
   Make_tree(dir.Path("in"), tree);
   ASSERT_EQ(Run("pack a.edd in").status, 0);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "support/image_fixture.h"
 #include "kd/add_file.h"
 #include "kd/checksum.h"
 #include "kd/rename_delete.h"
+#include "support/image_fixture.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   Clear_KD(*kd);
   Add(*kd, "DAMAGED", 30000);
   uint8_t* entry = &kd->KD_image[Entry_offset(0)];
-  entry[RC_byte] = 200;            // more records than blocks
-  entry[Blocks_byte + 3] = 250;    // a block beyond the data area
+  entry[RC_byte] = 200;                  // more records than blocks
+  entry[Blocks_byte + 3] = 250;          // a block beyond the data area
   kd->KD_image[Entry_offset(5)] = 0x20;  // neither free nor in use
   kd->KD_image[Checksum_table + 9] ^= 0xFF;
   Write_image(folder, "damaged", *kd);

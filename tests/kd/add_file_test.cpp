@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
-#include "kd/rename_delete.h"
 #include "kd/host_file.h"
+#include "kd/rename_delete.h"
+#include "support/image_fixture.h"
 
 namespace kd {
 namespace {
@@ -40,6 +40,7 @@ struct Size_case {
 
 TEST(Add, FileSizeBoundaries) {
   const std::vector<Extent> full_extent_and_closing = {{0, 128, 16}, {1, 0, 0}};
+  // clang-format off
   const Size_case cases[] = {
       {"empty", 0, 64, Add_outcome::Ok, {{0, 0, 0}}},
       {"one byte", 1, 64, Add_outcome::Ok, {{0, 1, 1}}},
@@ -55,6 +56,7 @@ TEST(Add, FileSizeBoundaries) {
       {"16385", 16385, 64, Add_outcome::Ok, {{0, 128, 16}, {1, 1, 1}}},
       {"empty, no entry", 0, 0, Add_outcome::No_dir_space, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto kd = Blank_state();
@@ -183,7 +185,8 @@ TEST(Add, HostErrorsDuringTheCopyRemoveThePartialFile) {
     kd->Cur_blocks.fill(0);
     Inject_host_fault(op, EIO);
     try {
-      Add_host_file(*kd, dir.Path("data.bin"), [](int64_t) {}, [](int64_t) {});
+      Add_host_file(
+          *kd, dir.Path("data.bin"), [](int64_t) {}, [](int64_t) {});
       FAIL() << "no error";
     } catch (const Host_error& e) {
       EXPECT_EQ(e.op, op);

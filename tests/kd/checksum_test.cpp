@@ -1,7 +1,8 @@
+#include "kd/checksum.h"
+
 #include <gtest/gtest.h>
 
 #include "support/image_fixture.h"
-#include "kd/checksum.h"
 
 namespace kd {
 namespace {
@@ -16,6 +17,7 @@ struct Damage_case {
 
 TEST(KS_kd, CountsEachRepairedSectorOnce) {
   const int32_t t = Checksum_table;
+  // clang-format off
   const Damage_case cases[] = {
       {"blank image", {}, 0},
       {"three sectors changed", {{Sector_offset(0), 1}, {Sector_offset(31), 1}, {Sector_offset(1887), 1}}, 3},
@@ -27,6 +29,7 @@ TEST(KS_kd, CountsEachRepairedSectorOnce) {
       {"last table byte", {{t + 2 * 1887 + 1, 0}}, 1},
       {"two bytes of one sector that cancel out", {{Sector_offset(40), 0xE6}, {Sector_offset(40) + 1, 0xE4}}, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto kd = Blank_state();
@@ -45,7 +48,7 @@ TEST(KS_kd, CountsEachRepairedSectorOnce) {
 
 TEST(KS_kd, RepairedBytesHoldTheSectorSum) {
   auto kd = Blank_state();
-  kd->KD_image[Sector_offset(5) + 3] = 0xE6;  // sum 0x81
+  kd->KD_image[Sector_offset(5) + 3] = 0xE6;        // sum 0x81
   kd->KD_image[Checksum_table + 2 * 5 + 1] = 0x81;  // second byte right, first wrong
   EXPECT_EQ(KS_kd(*kd), 1);
   EXPECT_EQ(kd->KD_image[Checksum_table + 10], 0x81);

@@ -1,9 +1,10 @@
+#include "kd/copy_out.h"
+
 #include <gtest/gtest.h>
 
-#include "support/image_fixture.h"
-#include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"
+#include "support/image_fixture.h"
 
 namespace kd {
 namespace {
@@ -20,6 +21,7 @@ struct Copy_case {
 };
 
 TEST(Copy_out, RecordWalkAndFailures) {
+  // clang-format off
   const Copy_case cases[] = {
       {"one extent", {{0, 0, 3, 2}}, 3, 0, 3},
       {"empty file", {{0, 0, 0}}, 0, 0, 0},
@@ -31,6 +33,7 @@ TEST(Copy_out, RecordWalkAndFailures) {
       {"block 235 reaches offset 0", {{0, 0, 8, 235}}, 8, 0, 8},
       {"extents found top-down", {{4, 1, 1, 3}, {0, 0, 1, 2}}, 2, 0, 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto kd = Blank_state();

@@ -1,7 +1,8 @@
+#include "kd/directory.h"
+
 #include <gtest/gtest.h>
 
 #include "support/image_fixture.h"
-#include "kd/directory.h"
 
 namespace kd {
 namespace {
@@ -34,12 +35,14 @@ struct Cell_case {
 };
 
 TEST(Cell_text, Format) {
+  // clang-format off
   const Cell_case cases[] = {
       {0x0A, "HELLO", "COM", 33, "A HELLO   COM  33K"},
       {0, "X", "", 0, "0 X             0K"},
       {15, "ABCDEFGH", "TXT", 234, "F ABCDEFGHTXT 234K"},
       {1, "BIG", "DAT", 2040, "1 BIG     DAT 2040K"},  // four digits lengthen the text
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(Cell_text(Key(c.user, c.name, c.ext), c.size_k), c.expected);
 }
 
@@ -74,8 +77,8 @@ TEST(Read_dir_kd, SixtyFourFirstExtentsFillTheGridInDirectoryOrder) {
 
 TEST(Read_dir_kd, DamagedEntries) {
   auto kd = Blank_state();
-  Put_entry(*kd, 0, 0, "ORPHAN", "", 1, 8, {40});      // no first extent
-  Put_entry(*kd, 1, 0x20, "GHOST", "", 0, 8, {41});    // neither in use nor free
+  Put_entry(*kd, 0, 0, "ORPHAN", "", 1, 8, {40});    // no first extent
+  Put_entry(*kd, 1, 0x20, "GHOST", "", 0, 8, {41});  // neither in use nor free
   Put_entry(*kd, 2, 3, "DUP", "", 0, 8, {42});
   Put_entry(*kd, 3, 3, "DUP", "", 0, 16, {43, 44});
   Put_entry(*kd, 4, 0, "BAD", "", 0, 255, {236, 255, 0, 250});

@@ -1,9 +1,10 @@
+#include "kd/host_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/image_fixture.h"
-#include "kd/host_file.h"
 
 namespace kd {
 namespace {
@@ -16,7 +17,8 @@ TEST(Host_file, ReadsAndWritesWholeFiles) {
   EXPECT_TRUE(Is_existing_file(dir.Path("a.bin")));
   struct stat st;
   ASSERT_EQ(stat(dir.Path("a.bin").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_EQ(
+      st.st_mode & 0777, 0666u & ~[] { mode_t m = umask(0); umask(m); return m; }());
 }
 
 TEST(Host_file, ReplacingKeepsTheModeOfTheOldFile) {
@@ -41,11 +43,13 @@ TEST(Host_file, RealFailuresNameTheOperationPathAndReason) {
   test::Temp_dir dir;
   test::Write_file(dir.Path("file"), {1});
   std::filesystem::create_directory(dir.Path("folder"));
+  // clang-format off
   const Failure_case reads[] = {
       {"missing file", "missing", Host_op::Open},
       {"a folder", "folder", Host_op::Read},
       {"under a regular file", "file/x", Host_op::Open},
   };
+  // clang-format on
   for (const auto& c : reads) {
     SCOPED_TRACE(c.what);
     try {

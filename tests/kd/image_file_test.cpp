@@ -1,4 +1,6 @@
 // Loading and saving image files, and every writer against hostile target states.
+#include "kd/image_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -11,11 +13,10 @@
 #include <functional>
 #include <thread>
 
-#include "support/image_fixture.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"
-#include "kd/image_file.h"
+#include "support/image_fixture.h"
 
 namespace kd {
 namespace {
@@ -71,6 +72,7 @@ TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
     Image_problem problem;
     std::string message;
   };
+  // clang-format off
   const Case cases[] = {
       {dir.Path("missing.edd"), Image_problem::Missing, "no such image file: "},
       {dir.Path("short.edd/x"), Image_problem::Missing, "no such image file: "},
@@ -79,6 +81,7 @@ TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
       {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143): "},
       {"/dev/null", Image_problem::Wrong_size, "not a quasi-disk image (size 0): "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     bool started = false;
@@ -128,7 +131,8 @@ std::vector<Writer> Writers(KD_state& image, KD_state& one_file) {
        std::vector<uint8_t>(image.KD_image.begin(), image.KD_image.end()), true},
       {"copy-out",
        [&one_file](const std::string& path, Links links) {
-         Copy_out_file(one_file, Count_records(one_file, 0), path, [](int64_t) {}, links);
+         Copy_out_file(
+             one_file, Count_records(one_file, 0), path, [](int64_t) {}, links);
        },
        file_bytes, false},
   };

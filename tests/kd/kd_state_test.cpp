@@ -1,9 +1,10 @@
+#include "kd/kd_state.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "support/image_fixture.h"
-#include "kd/kd_state.h"
 
 namespace kd {
 namespace {
@@ -14,12 +15,14 @@ struct Layout_case {
 };
 
 TEST(Layout, SectorsLieTopDownAndSkipTheGap) {
+  // clang-format off
   const Layout_case cases[] = {
       {0, 0, 0, 0x3EF80, 0x3EFFF, 0x3F000},    {1, 7, 15, 0x3E800, 0x3E87F, 0x3F01E},
       {2, 0, 16, 0x3E780, 0x3E7FF, 0x3F020},   {3, 7, 31, 0x3E000, 0x3E07F, 0x3F03E},
       {4, 0, 32, 0x39F80, 0x39FFF, 0x3F040},   {235, 0, 1880, 0x00380, 0x003FF, 0x3FEB0},
       {235, 7, 1887, 0x00000, 0x0007F, 0x3FEBE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sector);
     EXPECT_EQ(8 * c.block + c.record, c.sector);
@@ -78,13 +81,14 @@ TEST(Clear_KD, MakesABlankFormattedImage) {
 }
 
 struct Blok_case {
-  int slot;         // which Cur_blocks entry gets the block number
+  int slot;  // which Cur_blocks entry gets the block number
   uint8_t block;
-  int n;            // record number asked for
+  int n;  // record number asked for
   std::optional<int32_t> expected;
 };
 
 TEST(BlokToAdr, MapsRecordsOrReportsNoSuchRecord) {
+  // clang-format off
   const Blok_case cases[] = {
       {0, 2, 1, 0x3E780},      {0, 4, 1, 0x39F80},       {0, 0, 1, std::nullopt},
       {15, 235, 128, 0x00000},  // offset 0 is a valid record
@@ -93,6 +97,7 @@ TEST(BlokToAdr, MapsRecordsOrReportsNoSuchRecord) {
       {0, 1, 1, 0x3EB80},       // block 1 maps onto the directory like any block
       {0, 3, 8, 0x3E000},       {1, 5, 9, 0x39B80},
   };
+  // clang-format on
   auto kd = test::Blank_state();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);

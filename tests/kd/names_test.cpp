@@ -1,7 +1,8 @@
+#include "kd/names.h"
+
 #include <gtest/gtest.h>
 
 #include "support/image_fixture.h"
-#include "kd/names.h"
 
 namespace kd {
 namespace {
@@ -16,6 +17,7 @@ std::string Name_of(const Slot& s) { return std::string(s.begin() + 1, s.begin()
 std::string Ext_of(const Slot& s) { return std::string(s.begin() + 9, s.begin() + 12); }
 
 TEST(Get_fn, DerivesTheEightDotThreeName) {
+  // clang-format off
   const Name_case cases[] = {
       {"C:\\DIR.X\\readme.txt", "README  ", "TXT"},
       {"C:\\DIR.X\\readme", "README  ", "   "},
@@ -42,6 +44,7 @@ TEST(Get_fn, DerivesTheEightDotThreeName) {
       {"/", "        ", "   "},
       {"", "        ", "   "},
   };
+  // clang-format on
   auto kd = test::Blank_state();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -74,6 +77,7 @@ TEST(Name_is_valid, NeedsANonBlankNameByte) {
 }
 
 TEST(Default_host_name, JoinsNameAndExtensionSafely) {
+  // clang-format off
   const Name_case cases[] = {
       {"ABCD", "AB CD   ", "   "},
       {"ABCD.TX", "AB CD   ", "T X"},
@@ -88,6 +92,7 @@ TEST(Default_host_name, JoinsNameAndExtensionSafely) {
       {"_", "        ", "   "},
       {".X", "        ", "X  "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Slot s = test::Key(0, "", "");
     std::copy(c.name.begin(), c.name.end(), s.begin() + 1);

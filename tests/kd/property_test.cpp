@@ -5,10 +5,10 @@
 #include <random>
 #include <set>
 
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
 #include "kd/rename_delete.h"
+#include "support/image_fixture.h"
 
 namespace kd {
 namespace {
@@ -59,9 +59,15 @@ class Sequence {
 
   void Step() {
     switch (Pick(3)) {
-      case 0: Add(Random_key(), Random_size()); break;
-      case 1: Delete_and_maybe_refill(); break;
-      default: Rename(); break;
+      case 0:
+        Add(Random_key(), Random_size());
+        break;
+      case 1:
+        Delete_and_maybe_refill();
+        break;
+      default:
+        Rename();
+        break;
     }
     Check_invariants();
   }
@@ -79,9 +85,12 @@ class Sequence {
 
   size_t Random_size() {
     switch (Pick(4)) {
-      case 0: return static_cast<size_t>(Pick(300));
-      case 1: return static_cast<size_t>(16384 * (1 + Pick(3)) - 128 + Pick(256));
-      default: return static_cast<size_t>(Pick(60000));
+      case 0:
+        return static_cast<size_t>(Pick(300));
+      case 1:
+        return static_cast<size_t>(16384 * (1 + Pick(3)) - 128 + Pick(256));
+      default:
+        return static_cast<size_t>(Pick(60000));
     }
   }
 

@@ -1,10 +1,11 @@
+#include "kd/rename_delete.h"
+
 #include <gtest/gtest.h>
 
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
-#include "kd/rename_delete.h"
 #include "kd/rename_input.h"
+#include "support/image_fixture.h"
 
 namespace kd {
 namespace {
@@ -35,12 +36,14 @@ struct Rename_case {
 };
 
 TEST(Rename_file, RewritesEveryExtentOrRefusesAClash) {
+  // clang-format off
   const Rename_case cases[] = {
       {"new name", Key(0, "NEW", "DAT"), true},
       {"other user area only", Key(3, "FILE", "TXT"), true},
       {"clash in the same user area", Key(0, "OTHER", "TXT"), false},
       {"same name in user 1 clashes there", Key(1, "FILE", "TXT"), false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto kd = Three_files();

@@ -1,7 +1,8 @@
+#include "kd/rename_input.h"
+
 #include <gtest/gtest.h>
 
 #include "support/image_fixture.h"
-#include "kd/rename_input.h"
 
 namespace kd {
 namespace {
@@ -24,6 +25,7 @@ struct Make_case {
 
 TEST(Make_fn, BuildsTheKeyFromTheInput) {
   const std::string offered = Key_text(Key(0, "FILE", "TXT"));
+  // clang-format off
   const Make_case cases[] = {
       {"ABCDEFGHIJ.COMX", "ABCDEFGH", "COM", true},
       {"A.B.C", "A.B     ", "C  ", true},
@@ -35,6 +37,7 @@ TEST(Make_fn, BuildsTheKeyFromTheInput) {
       {"FILE.", "FILE    ", "   ", true},
       {"X.", "X       ", "   ", true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     Slot cur = Key(0, "OLD", "OLD");

@@ -11,8 +11,8 @@
 #include <QStyleOptionComboBox>
 #include <QtTest>
 
-#include "support/image_fixture.h"
 #include "kd/rename_input.h"
+#include "support/image_fixture.h"
 #include "support/ui_fixture.h"
 
 namespace {

@@ -1,4 +1,6 @@
 // The file commands through the real handlers: add, copy out, rename, delete.
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -6,13 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
-#include <sys/stat.h>
 
-#include "support/host_faults.h"
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"
+#include "support/host_faults.h"
+#include "support/image_fixture.h"
 #include "support/ui_fixture.h"
 
 namespace {
@@ -53,14 +54,14 @@ std::vector<uint8_t> Directory(const kd::KD_state& kd) {
 }
 
 struct Add_case {
-    const char* what;
-    std::function<void(kd::KD_state&)> image;
-    QString host;  // chosen in the open dialog
-    std::deque<bool> answers;
-    std::deque<std::function<int(QDialog&)>> renames;
-    QString status;
-    bool green, rescanned, keeps_dialog_name;
-    QString added;  // the cell text of the added file, if any
+  const char* what;
+  std::function<void(kd::KD_state&)> image;
+  QString host;  // chosen in the open dialog
+  std::deque<bool> answers;
+  std::deque<std::function<int(QDialog&)>> renames;
+  QString status;
+  bool green, rescanned, keeps_dialog_name;
+  QString added;  // the cell text of the added file, if any
 };
 
 // The add command's outcomes; the host files lie in one folder made on first use.
@@ -78,6 +79,7 @@ const std::vector<Add_case>& Add_cases() {
   static const auto full = [](kd::KD_state& kd) { kd::test::Add_bytes(kd, "FILL", "", Pattern(200 * 1024)); };
   static const auto no_entries = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 0); };
   static const auto one_entry = [](kd::KD_state& kd) { kd::test::Leave_free_entries(kd, 1); };
+  // clang-format off
   static const std::vector<Add_case> cases = {
       {"cancel", {}, "", {}, {}, "Отмена чтения файла!", false, false, false, ""},
       {"no such file", {}, dir + "/missing", {}, {}, "Отмена чтения файла!", false, false, false, ""},
@@ -96,20 +98,22 @@ const std::vector<Add_case>& Add_cases() {
       {"16,383 bytes, one entry", one_entry, dir + "/almost.bin", {}, {}, "Ошибка записи файла в образ КД.", false, true, false, ""},
       {"success", {}, dir + "/new.bin", {}, {}, "Файл добавлен в образ КД.", true, true, false, "0 NEW     BIN  17K"},
   };
+  // clang-format on
   return cases;
 }
 
 struct Copy_out_case {
-    const char* what;
-    int row;
-    QString save;  // answer of the save dialog ("-" for no dialog)
-    QString status;
-    bool green;
-    int records;  // written to the host file, -1 for no file
+  const char* what;
+  int row;
+  QString save;  // answer of the save dialog ("-" for no dialog)
+  QString status;
+  bool green;
+  int records;  // written to the host file, -1 for no file
 };
 
 // The copy-out command's outcomes, by the cell selected.
 const std::vector<Copy_out_case>& Copy_out_cases() {
+  // clang-format off
   static const std::vector<Copy_out_case> cases = {
       {"empty cell", 10, "-", "Файл НЕ Записан! - Отмена записи.", false, -1},
       {"empty file copies out empty", 3, "out.bin", "Файл out.bin Записан.", true, 0},
@@ -118,26 +122,29 @@ const std::vector<Copy_out_case>& Copy_out_cases() {
       {"missing record", 4, "out.bin", "Ошибка чтения файла с образа КД.", false, 8},
       {"three extents", 2, "out.bin", "Файл out.bin Записан.", true, 313},
   };
+  // clang-format on
   return cases;
 }
 
 struct Rename_case {
-    const char* what;
-    int row;
-    std::deque<std::function<int(QDialog&)>> renames;
-    QString status;
-    bool green;
-    QString cell0;
+  const char* what;
+  int row;
+  std::deque<std::function<int(QDialog&)>> renames;
+  QString status;
+  bool green;
+  QString cell0;
 };
 
 // The rename command's outcomes.
 const std::vector<Rename_case>& Rename_cases() {
+  // clang-format off
   static const std::vector<Rename_case> cases = {
       {"empty cell", 5, {}, "Файл не выбран.", false, "0 README  TXT   3K"},
       {"cancelled", 0, {Rename_to("")}, "Отмена переименования файла.", false, "0 README  TXT   3K"},
       {"clash", 0, {Rename_to("OTHER.TXT")}, "Файл с таким именем уже есть.", false, "0 README  TXT   3K"},
       {"done", 0, {Rename_to("DOC.D")}, "Переименование файла.", true, "0 DOC     D     3K"},
   };
+  // clang-format on
   return cases;
 }
 

@@ -1,11 +1,12 @@
 // The rename dialog as a widget, driven with key clicks.
+#include "ui/form_ren.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
 #include "support/image_fixture.h"
-#include "ui/form_ren.h"
 
 namespace {
 
@@ -49,11 +50,13 @@ class Form_ren_test : public QObject {
 
   void Typing_goes_through_the_filter() {
     Dialog d(kd::test::Key(0, "FILE", "TXT"));
+    // clang-format off
     const struct { QString typed, shown; } cases[] = {
         {"readme.txt", "README.TXT"},
         {"a b-c_d", "AABACAD"},
         {"1!~", "1AA"},
     };
+    // clang-format on
     for (const auto& c : cases) {
       d.Type(c.typed);
       QCOMPARE(d.Edit("FN_edit")->text(), c.shown);
@@ -68,6 +71,7 @@ class Form_ren_test : public QObject {
 
   void Make_fn_builds_the_key_on_each_key_release() {
     Dialog d(kd::test::Key(0, "FILE", "TXT"));
+    // clang-format off
     const struct { QString typed, result; bool ok; } cases[] = {
         {"ABCDEFGHIJ.COMX", "0 ABCDEFGHCOM", true},
         {"A.B.C", "0 A.B     C  ", true},
@@ -75,6 +79,7 @@ class Form_ren_test : public QObject {
         {"README", "0 README     ", true},
         {"FILE.TXT", "0 FILE    TXT", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
       d.Type(c.typed);
       QCOMPARE(d.Edit("FN_end")->text(), c.result);

@@ -1,15 +1,16 @@
 // The main window, its status feedback and the whole-image commands.
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
-#include <sys/stat.h>
 
-#include "support/image_fixture.h"
 #include "kd/checksum.h"
 #include "kd/host_file.h"
+#include "support/image_fixture.h"
 #include "support/ui_fixture.h"
 
 namespace {
@@ -49,6 +50,7 @@ class Main_window_test : public QObject {
     // Fixed size: the client area under the menu bar is 782 x 426.
     QCOMPARE(e.form.minimumSize(), e.form.maximumSize());
     QCOMPARE(e.Find<QWidget>("client")->size(), QSize(782, 426));
+    // clang-format off
     const struct { const char* name; QRect place; } places[] = {
         {"Tab_fn", {8, 40, 641, 340}},       {"ADD_to_EDD", {664, 40, 113, 25}},
         {"REN_File", {664, 80, 113, 25}},    {"LOAD_of_EDD", {664, 120, 113, 25}},
@@ -56,6 +58,7 @@ class Main_window_test : public QObject {
         {"Label5", {656, 296, 113, 81}},     {"ProgressBar1", {8, 384, 766, 17}},
         {"StatusBar", {0, 407, 782, 19}},    {"ToolBar1", {0, 0, 782, 33}},
     };
+    // clang-format on
     for (const auto& p : places) QCOMPARE(e.Find<QWidget>(p.name)->geometry(), p.place);
     QCOMPARE(e.Find<QPushButton>("ADD_to_EDD")->toolTip(), QString("Добавить файл в образ КД"));
     QCOMPARE(e.Action("FileNew1")->shortcut(), QKeySequence("Ctrl+N"));
@@ -104,6 +107,7 @@ class Main_window_test : public QObject {
     Write_bytes(dir + "/long.edd", std::vector<uint8_t>(262145));
     Write_bytes(dir + "/empty.edd", {});
     QCOMPARE(mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
+    // clang-format off
     const struct { QString path; QString status; } refusals[] = {
         {"", "Файл НЕ Открыт! - отмена."},
         {dir + "/missing.edd", "Файл НЕ Открыт! - отмена."},
@@ -114,6 +118,7 @@ class Main_window_test : public QObject {
         {dir + "/long.edd", "Размер файла НЕ 256К!"},
         {dir + "/empty.edd", "Размер файла НЕ 256К!"},
     };
+    // clang-format on
     for (const auto& r : refusals) {
       Editor e;
       e.Load(Sample_image());
@@ -204,7 +209,7 @@ class Main_window_test : public QObject {
     e.query.save_files = {path};
     e.Action("FileSave1")->trigger();
     QCOMPARE(e.query.offered.last(), "save|" + path);  // the next Save offers the same name
-    QVERIFY(e.query.Used_up());  // and asks nothing: it is the image's own file now
+    QVERIFY(e.query.Used_up());                        // and asks nothing: it is the image's own file now
   }
 
   void Save_failing_leaves_the_old_file() {
@@ -318,11 +323,13 @@ class Main_window_test : public QObject {
     e.form.show();
     QVERIFY(QTest::qWaitForWindowActive(&e.form));
     e.form.State().KD_changed = 1;
+    // clang-format off
     const struct { const char* focus; QKeySequence key; QString asked; } cases[] = {
         {"Edit1", QKeySequence("Ctrl+N"), "yes/no"},
         {"Tab_fn", QKeySequence("Ctrl+O"), "yes/no"},
         {"Edit2", QKeySequence("Ctrl+S"), "save"},
     };
+    // clang-format on
     for (const auto& c : cases) {
       QWidget* w = e.Find<QWidget>(c.focus);
       w->setFocus();

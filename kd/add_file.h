@@ -1,4 +1,5 @@
 // Writing a host file's bytes into the image as a new file.
+// Historical names, kept as they are: Add_blok_v_kat, Zap_buf, Zap_dir. Ours: the rest.
 #pragma once
 
 #include <cstddef>

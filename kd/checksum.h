@@ -1,4 +1,5 @@
 // The table of sector checksums at the top of the image.
+// Historical name, kept as it is: KS_kd.
 #pragma once
 
 #include "kd/kd_state.h"

@@ -1,4 +1,5 @@
 // Reading a file of the image as whole records, extent after extent.
+// No historical names: Count_records, Copy_records and Copy_out_file are ours.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 // Text files between the host (lines end in LF) and CP/M (lines end in CR LF, the text
 // ends at ^Z, the last record is filled up).
+// No historical names: all ours.
 #pragma once
 
 #include <cstdint>

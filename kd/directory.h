@@ -1,4 +1,6 @@
 // The directory scan and the primitives over the 64 directory entries.
+// Historical names, kept as they are: Read_dir_kd, Read_size_file, Poisk_fn, Poisk_file,
+// Poisk_v_kat, Del_file_kd. Ours: the rest.
 #pragma once
 
 #include "kd/kd_state.h"

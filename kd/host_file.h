@@ -2,6 +2,7 @@
 // target's folder that replaces the target only when complete. A write is refused where
 // the shell's ">>" would be refused, and the temporary file never outlives the process
 // when SIGINT, SIGTERM or SIGHUP ends it.
+// No historical names: all ours.
 #pragma once
 
 #include <cstdint>

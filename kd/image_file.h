@@ -1,5 +1,6 @@
 // Image files on the host: loading and saving a whole image, and the lock that keeps
 // writers of one image file from losing each other's changes.
+// No historical names: all ours.
 #pragma once
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // Directory names from host paths, and host names from directory names.
+// Historical names, kept as they are: Test_fn, Get_fn. Ours: the rest.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
 // Renaming and deleting a file of the image, every extent of it.
+// No historical names: Rename_file and Delete_file are ours.
 #pragma once
 
 #include "kd/kd_state.h"

@@ -1,4 +1,5 @@
 // The text logic of the rename dialog, free of any window.
+// Historical name, kept as it is: Make_fn. Ours: the rest.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// The editor's start-up: the application, the three windows, the event loop.
+// The editor's start-up: the command line, the application, the three windows, the event
+// loop.
 #include <QApplication>
 #include <QScreen>
 #include <cstdio>
@@ -18,6 +19,14 @@ bool Display_available() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const Command_line line = Parse_command_line(arguments);
+  if (line.action != Command_line::Action::Run) {
+    const bool wrong = line.action == Command_line::Action::Wrong;
+    std::fputs(line.text.toLocal8Bit().constData(), wrong ? stderr : stdout);
+    return wrong ? 2 : 0;
+  }
   if (!Display_available()) {
     std::fprintf(
         stderr,
@@ -30,5 +39,6 @@ int main(int argc, char** argv) {
   TSDIAppForm& form = windows.form;
   form.move(form.screen()->availableGeometry().center() - form.rect().center());
   form.show();
+  Start_up(windows, line);
   return app.exec();
 }

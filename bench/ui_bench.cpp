@@ -22,6 +22,7 @@ class Fixed_answers : public User_query {
   QString Choose_save_file(const QString&) override { return path_; }
   int Show_modal(QDialog&) override { return 2; }
   void Show_error(const QString&) override {}
+  void Drag_out(QMimeData*) override {}
 
  private:
   QString path_;

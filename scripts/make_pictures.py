@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the editor's pictures as PNG files into ui/pictures/ from the pixel art below.
+"""Draws the editor's pictures as PNG files into ui/pictures/ from the pixel art below, and
+the program's icon at the desktop's sizes into data/icons/hicolor/.
 
 Run it after changing a picture; the PNG files are committed.
 """
@@ -205,13 +206,28 @@ def png(art):
             chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
 
 
+def scaled(art, size):
+    """The art at size x size pixels, each taken from the nearest pixel of the original."""
+    n = len(art)
+    return [''.join(art[y * n // size][x * n // size] for x in range(size)) for y in range(size)]
+
+
+ICON_SIZES = [16, 32, 48, 64, 128, 256]
+
+
 def main():
-    out = os.path.join(os.path.dirname(__file__), '..', 'ui', 'pictures')
+    here = os.path.dirname(__file__)
+    out = os.path.join(here, '..', 'ui', 'pictures')
     pictures = dict(PICTURES, icon=icon())
     for name, art in pictures.items():
         assert all(len(row) == len(art[0]) for row in art), name
         with open(os.path.join(out, name + '.png'), 'wb') as f:
             f.write(png(art))
+    for size in ICON_SIZES:
+        folder = os.path.join(here, '..', 'data', 'icons', 'hicolor', f'{size}x{size}', 'apps')
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, 'kvasar.png'), 'wb') as f:
+            f.write(png(scaled(icon(), size)))
 
 
 if __name__ == '__main__':

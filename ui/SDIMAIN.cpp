@@ -5,18 +5,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragMoveEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include "kd/add_file.h"
 #include "kd/checksum.h"
@@ -303,7 +309,8 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   Tab_fn->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tab_fn->setSelectionMode(QAbstractItemView::SingleSelection);
   Tab_fn->setContextMenuPolicy(Qt::PreventContextMenu);
-  Tab_fn->setTabKeyNavigation(false);  // Tab goes on to the next control
+  Tab_fn->setTabKeyNavigation(false);        // Tab goes on to the next control
+  Tab_fn->viewport()->setAcceptDrops(true);  // host files dropped here are added
   Tab_fn->installEventFilter(this);
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 16; ++r) Tab_fn->setItem(r, c, new QTableWidgetItem);
@@ -355,8 +362,12 @@ void TSDIAppForm::Build_controls(QWidget* client) {
 }
 
 void TSDIAppForm::Run_command(void (TSDIAppForm::*handler)()) {
+  Run_command([this, handler] { (this->*handler)(); });
+}
+
+void TSDIAppForm::Run_command(const std::function<void()>& command) {
   try {
-    (this->*handler)();
+    command();
   } catch (const std::runtime_error& e) {  // kd::Host_error, or kd::Image_error in a race
     Show_directory();
     query_->Show_error(QString::fromStdString(e.what()));
@@ -437,6 +448,7 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
       return true;
   }
+  if (watched == Tab_fn->viewport() && Grid_drag_and_drop(event)) return true;
   if (watched == Tab_fn->viewport() && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     // The pop-up acts on the cell selected before, so the press must not move it.
@@ -444,6 +456,93 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool TSDIAppForm::Grid_drag_and_drop(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (!busy_ && drag->mimeData()->hasUrls()) {
+        drag->acceptProposedAction();
+      } else {
+        drag->ignore();  // no drop while a long loop runs
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      QStringList paths;
+      for (const QUrl& url : drop->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+      if (busy_ || paths.isEmpty()) {
+        drop->ignore();
+        return true;
+      }
+      drop->acceptProposedAction();
+      // The dialogs of the add flow run after the drop has ended.
+      QTimer::singleShot(0, this, [this, paths] { Drop_files(paths); });
+      return true;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto* press = static_cast<QMouseEvent*>(event);
+      pressed_slot_ = -1;
+      if (press->button() != Qt::LeftButton) return false;
+      const QModelIndex cell = Tab_fn->indexAt(press->position().toPoint());
+      if (cell.isValid()) pressed_slot_ = cell.column() * 16 + cell.row();
+      press_at_ = press->position().toPoint();
+      return false;  // the press still selects the cell
+    }
+    case QEvent::MouseMove: {
+      const auto* move = static_cast<QMouseEvent*>(event);
+      if (!(move->buttons() & Qt::LeftButton)) return false;
+      // With the button held the cell stays: a move only ever starts a drag out.
+      const bool far = (move->position().toPoint() - press_at_).manhattanLength() >=
+                       QApplication::startDragDistance();
+      if (far && pressed_slot_ >= 0 && !busy_ && kd::Slot_is_listed(*kd_, pressed_slot_)) {
+        const int slot = pressed_slot_;
+        pressed_slot_ = -1;
+        Run_command([this, slot] { Drag_file_out(slot); });
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TSDIAppForm::Drop_files(const QStringList& paths) {
+  QStringList files;
+  for (const QString& path : paths)
+    if (!QFileInfo(path).isDir()) files << path;
+  const bool folders = files.size() < paths.size();
+  Run_command([&] {
+    if (paths.size() == 1 && files.size() == 1 && files[0].endsWith(".edd", Qt::CaseInsensitive)) {
+      if (Discard_confirmed()) Open_image(files[0]);
+      return;
+    }
+    for (const QString& file : files)
+      if (!Add_host_file(file)) return;  // a cancelled dialog stops the rest
+    if (folders) Report("Папки не добавляются.", 1);
+  });
+}
+
+// Copies the file out under its safe default name into a private folder, and offers that
+// file: a file manager or another program receives a real file.
+void TSDIAppForm::Drag_file_out(int slot) {
+  if (!drag_folder_) drag_folder_ = std::make_unique<QTemporaryDir>();
+  const QString folder = drag_folder_->path() + "/" + QString::number(++drags_);
+  QDir().mkpath(folder);
+  const QString path = folder + "/" + From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
+  const int32_t total = kd::Count_records(*kd_, slot);
+  if (kd::Copy_out_file(
+          *kd_, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
+    Report("Ошибка чтения файла с образа КД.", 1);
+    return;
+  }
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(path)});
+  query_->Drag_out(data);
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
@@ -478,7 +577,14 @@ void TSDIAppForm::FileNew1Execute() {
 
 void TSDIAppForm::FileOpen1Execute() {
   if (!Discard_confirmed()) return;
-  const QString path = query_->Choose_open_file(open_file_name_);
+  Open_image(query_->Choose_open_file(open_file_name_));
+}
+
+void TSDIAppForm::Open_from_command_line(const QString& path) {
+  Run_command([this, path] { Open_image(path); });
+}
+
+void TSDIAppForm::Open_image(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {  // devices are kdtool's
     Report("Файл НЕ Открыт! - отмена.", 1);
     return;
@@ -564,11 +670,12 @@ bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
   return true;
 }
 
-void TSDIAppForm::ADD_to_EDDClick() {
-  const QString path = query_->Choose_open_file(open_file_name_);
+void TSDIAppForm::ADD_to_EDDClick() { Add_host_file(query_->Choose_open_file(open_file_name_)); }
+
+bool TSDIAppForm::Add_host_file(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
     Report("Отмена чтения файла!", 1);
-    return;
+    return false;
   }
   open_file_name_ = path;
   kd::Get_fn(*kd_, path.toStdString());
@@ -581,6 +688,7 @@ void TSDIAppForm::ADD_to_EDDClick() {
     Status("Отмена переименования файла.");
     flag = 1;
   }
+  const bool cancelled = flag != 0;
   if (flag == 0) {
     Command_lock lock(*this);
     const auto copy_starting = [this](int64_t size) {
@@ -600,6 +708,7 @@ void TSDIAppForm::ADD_to_EDDClick() {
   }
   Show_directory();
   Start_Timer(flag);
+  return !cancelled;
 }
 
 void TSDIAppForm::LOAD_of_EDDClick() {

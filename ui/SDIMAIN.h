@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "kd/image_file.h"
@@ -17,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableWidget;
+class QTemporaryDir;
 class QToolBar;
 class TAboutBox;
 class TForm1;
@@ -38,6 +40,10 @@ class TSDIAppForm : public QMainWindow {
   QString SaveDialog_file_name() const { return save_file_name_; }
 
   void Start_Timer(int flag);
+  // An image named on the command line opens as Open opens the file its dialog chose.
+  void Open_from_command_line(const QString& path);
+  // Host files dropped on the grid: one image opens, other files are added in turn.
+  void Drop_files(const QStringList& paths);
 
  public slots:
   void FileNew1Execute();
@@ -70,6 +76,12 @@ class TSDIAppForm : public QMainWindow {
 
   // Runs a handler as one command: host file errors end it with the error box.
   void Run_command(void (TSDIAppForm::*handler)());
+  void Run_command(const std::function<void()>& command);
+  // Open and Add after their file dialogs; Add returns false when a dialog was cancelled.
+  void Open_image(const QString& path);
+  bool Add_host_file(const QString& path);
+  bool Grid_drag_and_drop(QEvent* event);
+  void Drag_file_out(int slot);
   // Locks every entry point while a long loop lets events through.
   class Command_lock;
   void Set_commands_enabled(bool enabled);
@@ -90,6 +102,10 @@ class TSDIAppForm : public QMainWindow {
   void Remember_own_file(const std::string& path, const kd::Image_bytes& bytes);
 
   std::unique_ptr<kd::KD_state> kd_;
+  std::unique_ptr<QTemporaryDir> drag_folder_;  // files dragged out; gone when the program ends
+  int drags_ = 0;
+  QPoint press_at_;
+  int pressed_slot_ = -1;
   struct Own_file;  // the image's file as the last Open or Save left it
   std::unique_ptr<Own_file> own_file_;
   Qt_user_query qt_query_{this};

@@ -1,8 +1,10 @@
 #include "ui/User_query.h"
 
 #include <QDialog>
+#include <QDrag>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
 
 namespace {
 
@@ -41,4 +43,10 @@ int Qt_user_query::Show_modal(QDialog& dialog) { return dialog.exec(); }
 
 void Qt_user_query::Show_error(const QString& text) {
   QMessageBox::critical(parent_, parent_ ? parent_->windowTitle() : QString(), text);
+}
+
+void Qt_user_query::Drag_out(QMimeData* data) {
+  auto* drag = new QDrag(parent_);
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction);
 }

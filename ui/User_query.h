@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDialog;
+class QMimeData;
 class QWidget;
 
 class User_query {
@@ -19,6 +20,8 @@ class User_query {
   // Shows a dialog modally and returns its modal result.
   virtual int Show_modal(QDialog& dialog) = 0;
   virtual void Show_error(const QString& text) = 0;
+  // Drags data out of the window until the person drops it; takes the data.
+  virtual void Drag_out(QMimeData* data) = 0;
 };
 
 class Qt_user_query : public User_query {
@@ -29,6 +32,7 @@ class Qt_user_query : public User_query {
   QString Choose_save_file(const QString& file_name) override;
   int Show_modal(QDialog& dialog) override;
   void Show_error(const QString& text) override;
+  void Drag_out(QMimeData* data) override;
 
  private:
   QWidget* parent_;

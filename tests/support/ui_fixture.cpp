@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace {
@@ -51,6 +52,11 @@ int Scripted_query::Show_modal(QDialog& dialog) {
 }
 
 void Scripted_query::Show_error(const QString& text) { errors << text; }
+
+void Scripted_query::Drag_out(QMimeData* data) {
+  dragged << data->urls();
+  delete data;
+}
 
 bool Scripted_query::Used_up() const {
   return yes_no.empty() && open_files.empty() && save_files.empty() && modals.empty() &&

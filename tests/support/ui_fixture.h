@@ -23,6 +23,7 @@ class Scripted_query : public User_query {
   QStringList asked_no_default;  // the same, for the boxes whose default answer is No
   QStringList offered;           // "open|name" or "save|name" of each file dialog
   QStringList errors;
+  QList<QUrl> dragged;     // the URLs of each drag out
   QStringList unexpected;  // what was asked with no answer scripted
 
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
@@ -30,6 +31,7 @@ class Scripted_query : public User_query {
   QString Choose_save_file(const QString& file_name) override;
   int Show_modal(QDialog& dialog) override;
   void Show_error(const QString& text) override;
+  void Drag_out(QMimeData* data) override;
   // True when every scripted answer was used and nothing else was asked.
   bool Used_up() const;
 };

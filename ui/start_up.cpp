@@ -1,0 +1,42 @@
+#include "ui/start_up.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+// The usage line names the program as it is installed, however it was started.
+QString Help_text(const QCommandLineParser& parser) {
+  QString text = parser.helpText();
+  return text.replace(0, text.indexOf('\n'), "Usage: kvasar [options] [IMAGE]");
+}
+
+}  // namespace
+
+Command_line Parse_command_line(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Editor for Vector-06C quasi-disk images (.EDD files).");
+  const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+  const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+  parser.addOption(help);
+  parser.addOption(version);
+  parser.addPositionalArgument("IMAGE", "An image to open at start.", "[IMAGE]");
+  Command_line line;
+  if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
+    line.action = Command_line::Action::Wrong;
+    const QString error = parser.errorText().isEmpty() ? "one image at most" : parser.errorText();
+    line.text = "kvasar: " + error + "\n" + Help_text(parser);
+  } else if (parser.isSet(help)) {
+    line.action = Command_line::Action::Help;
+    line.text = Help_text(parser);
+  } else if (parser.isSet(version)) {
+    line.action = Command_line::Action::Version;
+    line.text = "kvasar " KVASAR_VERSION "\n";
+  } else if (!parser.positionalArguments().isEmpty()) {
+    line.image = parser.positionalArguments().first();
+  }
+  return line;
+}
+
+void Start_up(Editor_windows& windows, const Command_line& line) {
+  if (!line.image.isEmpty()) windows.form.Open_from_command_line(line.image);
+}

@@ -78,11 +78,17 @@ void Widen_cut_labels(QWidget* window) {
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
     const bool fixed = label->minimumWidth() == label->maximumWidth();
-    for (int width = label->width(); !Fits(label) && width < 1000; ++width) {
+    // A word-wrapped label grows no wider than its parent allows, then grows downwards.
+    const int widest = label->wordWrap() && label->parentWidget()
+                           ? label->parentWidget()->width() - label->x()
+                           : 1000;
+    for (int width = label->width(); !Fits(label) && width < widest; ++width) {
       if (fixed)
         label->setFixedWidth(width + 1);
       else
         label->resize(width + 1, label->height());
     }
+    for (int height = label->height(); !Fits(label) && height < 1000; ++height)
+      label->resize(label->width(), height + 1);
   }
 }

@@ -59,7 +59,15 @@ class Main_window_test : public QObject {
         {"StatusBar", {0, 407, 782, 19}},    {"ToolBar1", {0, 0, 782, 33}},
     };
     // clang-format on
-    for (const auto& p : places) QCOMPARE(e.Find<QWidget>(p.name)->geometry(), p.place);
+    for (const auto& p : places) {
+      const QRect place = e.Find<QWidget>(p.name)->geometry();
+      if (QByteArray(p.name) == "Label5") {  // widened and made taller when the font needs it
+        QCOMPARE(place.topLeft(), p.place.topLeft());
+        QVERIFY(place.width() >= p.place.width() && place.height() >= p.place.height());
+      } else {
+        QCOMPARE(place, p.place);
+      }
+    }
     QCOMPARE(e.Find<QPushButton>("ADD_to_EDD")->toolTip(), QString("Добавить файл в образ КД"));
     QCOMPARE(e.Action("FileNew1")->shortcut(), QKeySequence("Ctrl+N"));
     QCOMPARE(e.Action("FileAddItem")->shortcut(), QKeySequence(Qt::Key_Insert));

@@ -138,6 +138,28 @@ class Desktop_app_test : public QObject {
     QVERIFY(e.query.Used_up());
   }
 
+  void No_drop_while_a_long_loop_runs() {
+    const QString dir = Temp_folder();
+    Write_bytes(dir + "/big.bin", kd::test::Pattern(100000));
+    Editor e;
+    e.query.open_files = {dir + "/big.bin"};
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir + "/big.bin")});
+    bool accepted_while_adding = true;
+    // Runs while the add copies the file and lets events through.
+    QTimer::singleShot(0, &e.form, [&] {
+      QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(Grid_viewport(e), &enter);
+      accepted_while_adding = enter.isAccepted();
+    });
+    e.Action("FileAddItem")->trigger();
+    QVERIFY(!accepted_while_adding);
+    QCOMPARE(e.Status(), QString("Файл добавлен в образ КД."));
+    QDragEnterEvent after(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Grid_viewport(e), &after);
+    QVERIFY(after.isAccepted());
+  }
+
   void A_single_image_dropped_opens_after_the_discard_question_data() {
     QTest::addColumn<bool>("changed");
     QTest::addColumn<bool>("yes");

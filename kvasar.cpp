@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
     return wrong ? 2 : 0;
   }
   if (!Display_available()) {
-    std::fprintf(
-        stderr,
-        "kvasar: no display (DISPLAY is not set); to run without one: xvfb-run -a build/kvasar "
-        "(Debian package xvfb)\n");
+    std::fprintf(stderr,
+                 "kvasar: no display (DISPLAY is not set); to run without one: xvfb-run -a %s "
+                 "(Debian package xvfb)\n",
+                 argv[0]);
     return 1;
   }
   QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "kd/names.h"
 #include "kd/rename_delete.h"
 #include "support/image_fixture.h"
+#include "support/kdtool_process.h"
 
 namespace {
 
@@ -18,27 +19,11 @@ using kd::test::Pattern;
 using kd::test::Read_file;
 using kd::test::Write_file;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
+using kd::test::Case;
+using kd::test::Result;
 
-class Kdtool : public ::testing::Test {
+class Kdtool : public kd::test::Kdtool_process {
  protected:
-  // Runs "kdtool <args>" in the test folder; args are shell words.
-  Result Run(const std::string& args) {
-    const std::string command = "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' " + args +
-                                " >.out 2>.err";
-    const int raw = std::system(command.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(".out"), Text(".err")};
-    std::filesystem::remove(dir.Path(".out"));
-    std::filesystem::remove(dir.Path(".err"));
-    return r;
-  }
-  std::string Text(const std::string& name) {
-    const auto bytes = Read_file(dir.Path(name));
-    return {bytes.begin(), bytes.end()};
-  }
   std::vector<uint8_t> Image() { return Read_file(dir.Path("a.edd")); }
   // Loads a.edd into a state, as the editor's Open does.
   std::unique_ptr<kd::KD_state> State() {
@@ -48,20 +33,6 @@ class Kdtool : public ::testing::Test {
     kd::Read_dir_kd(*kd);
     return kd;
   }
-  kd::test::Temp_dir dir;
-};
-
-void Expect_text(const std::string& actual, const std::string& expected) {
-  if (expected != "*") {
-    EXPECT_EQ(actual, expected);
-  }
-}
-
-struct Case {
-  std::string args;
-  int status;
-  std::string out;  // expected standard output ("*" for any)
-  std::string err;  // expected standard error ("*" for any)
 };
 
 // What a row of the command table starts from: kdtool command lines run first.
@@ -133,10 +104,7 @@ TEST_F(Kdtool, CommandTable) {
     std::filesystem::remove_all(dir.Path("sub"));
     std::filesystem::create_directory(dir.Path("sub"));
     for (const auto& step : row.setup) ASSERT_EQ(Run(step).status, 0) << step;
-    const Result r = Run(c.args);
-    EXPECT_EQ(r.status, c.status);
-    Expect_text(r.out, c.out);
-    Expect_text(r.err, c.err);
+    const Result r = Expect(c);
     EXPECT_EQ(c.status == 2, r.err.find("usage:") != std::string::npos);
     if (!row.made.empty()) {
       EXPECT_TRUE(std::filesystem::exists(dir.Path(row.made)));
@@ -161,11 +129,8 @@ TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {
   // clang-format on
   Write_file(dir.Path("two.bin"), Pattern(500));
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const Result r = Run(c.args);
-    EXPECT_EQ(r.status, c.status);
-    Expect_text(r.err, c.err);
-    EXPECT_EQ(Image(), before);
+    Expect(c);
+    EXPECT_EQ(Image(), before) << c.args;
   }
   // A damaged image keeps its wrong checksums until asked to repair them.
   auto damaged = before;
@@ -269,12 +234,7 @@ TEST_F(Kdtool, ImagesThatAreNoFilesAndLinksAtDefaultNames) {
       {"get a.edd one.txt out", 1, "", "kdtool: will not write through a symbolic link: out/ONE.TXT\n"},
   };
   // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const Result r = Run(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
-  }
+  for (const auto& c : cases) Expect(c);
   EXPECT_EQ(Read_file(dir.Path("victim.txt")), std::vector<uint8_t>{7});
   // A link the person names is followed; the link itself stays.
   EXPECT_EQ(Run("get a.edd one.txt named.txt").status, 0);

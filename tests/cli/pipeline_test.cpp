@@ -12,6 +12,7 @@
 #include "kd/checksum.h"
 #include "kd/directory.h"
 #include "support/image_fixture.h"
+#include "support/kdtool_process.h"
 
 namespace {
 
@@ -21,32 +22,9 @@ using kd::test::Put_entry;
 using kd::test::Read_file;
 using kd::test::Write_file;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-class Pipeline : public ::testing::Test {
- protected:
-  // Runs "kdtool <args>" in the test folder; args are shell words (redirections allowed).
-  Result Run(const std::string& args) {
-    const std::string command = "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' " + args +
-                                " >.out 2>.err";
-    const int raw = std::system(command.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(".out"), Text(".err")};
-    fs::remove(dir.Path(".out"));
-    fs::remove(dir.Path(".err"));
-    return r;
-  }
-  std::string Text(const std::string& name) {
-    const auto bytes = Read_file(dir.Path(name));
-    return {bytes.begin(), bytes.end()};
-  }
-  void Write_image(const kd::KD_state& kd, const std::string& name = "a.edd") {
-    Write_file(dir.Path(name), {kd.KD_image.begin(), kd.KD_image.end()});
-  }
-  kd::test::Temp_dir dir;
-};
+using kd::test::Case;
+using kd::test::Result;
+using Pipeline = kd::test::Kdtool_process;
 
 // Seven files, three of them with names no shell would type.
 std::unique_ptr<kd::KD_state> Sample() {
@@ -67,13 +45,6 @@ std::unique_ptr<kd::KD_state> Sample() {
   kd::KS_kd(*kd);
   return kd;
 }
-
-struct Case {
-  std::string args;
-  int status;
-  std::string out;  // "*" for any
-  std::string err;  // "*" for any
-};
 
 const std::string Listing =
     "0 README  TXT   1K\n0 GAME    COM   1K\n2 SAVE    DAT   1K\n3 SAVE    DAT   1K\n"
@@ -102,18 +73,8 @@ TEST_F(Pipeline, NewForms) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
     Write_image(*Sample());
-    const Result r = Run(c.args);
-    EXPECT_EQ(r.status, c.status);
-    if (c.out != "*") {
-      EXPECT_EQ(r.out, c.out);
-    }
-    if (c.err.back() == '*') {
-      EXPECT_EQ(r.err.substr(0, c.err.size() - 1), c.err.substr(0, c.err.size() - 1));
-    } else {
-      EXPECT_EQ(r.err, c.err);
-    }
+    Expect(c);
   }
 }
 

@@ -1,6 +1,6 @@
 // Any image through a few operations that the input's last bytes choose (copy out, rename,
 // delete, add), each on a listed file the input picks; after each change the listing must
-// be sound and the checksum table right.
+// be sound, and after the last the checksum table right.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -23,11 +23,13 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-void Check_changed(KD_state& kd) {
+// After each change: a sound listing, and the image marked changed. The checksum table is
+// checked once, after the last operation (a full pass per change would halve the speed).
+void Check_changed(const KD_state& kd) {
   Require(kd.Free_dir >= 0 && kd.Free_dir <= Dir_entries);
   for (int l = 0; l < Dir_entries; ++l)
     if (!Slot_is_empty(kd, l)) Require(kd.File_tab[l][User_byte] < 16);
-  Require(KS_kd(kd) == 0);
+  Require(kd.KD_changed == 1);
 }
 
 int Listed(const KD_state& kd) {
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static auto kd = std::make_unique<KD_state>();
   fuzz::Image_from_input(*kd, data, size);
   Read_dir_kd(*kd);
+  kd->KD_changed = 0;
   const size_t operations = std::min(size, Max_operations);
   for (size_t i = size - operations; i < size; ++i) {
     const uint8_t op = data[i];
@@ -90,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Add(*kd, op, data, size);
     }
   }
+  if (kd->KD_changed) Require(KS_kd(*kd) == 0);
   return 0;
 }

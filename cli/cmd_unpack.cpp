@@ -26,6 +26,7 @@ int Cmd_unpack(const Args& args) {
     for (const auto& [slot, path] : plan)
       if (lstat(path.c_str(), &st) == 0)
         throw Failure("file exists: " + path.string() + " (use --force to replace it)");
+  fs::create_directories(folder);  // also for an image without files
   int status = 0;
   for (const auto& [slot, path] : plan) {
     fs::create_directories(path.parent_path());
@@ -33,7 +34,6 @@ int Cmd_unpack(const Args& args) {
     std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
     status = 1;
   }
-  fs::create_directories(folder);
   return status;
 }
 

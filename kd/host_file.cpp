@@ -209,29 +209,31 @@ int64_t Host_reader::Size() {
   return st.st_size;
 }
 
+// Reads at least one byte: a file that ends sooner than its size is an error.
+size_t Host_reader::Read_some(uint8_t* into, size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, into, n);
+    if (got < 0 && errno == EINTR) continue;
+    Check(got >= 0, Host_op::Read, path_);
+    if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
+    return static_cast<size_t>(got);
+  }
+}
+
 void Host_reader::Read_exact(uint8_t* buffer, size_t n) {
   Fail_if_injected(Host_op::Read, path_);
   size_t done = 0;
   while (done < n) {
-    if (buffer_at_ == buffer_.size() && n - done >= Io_piece) {  // large reads skip the buffer
-      const ssize_t got = ::read(fd_, buffer + done, n - done);
-      if (got < 0 && errno == EINTR) continue;
-      Check(got >= 0, Host_op::Read, path_);
-      if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
-      done += static_cast<size_t>(got);
-      continue;
-    }
-    if (buffer_at_ == buffer_.size()) {
+    if (buffer_at_ == buffer_end_) {
+      if (n - done >= Io_piece) {  // large reads skip the buffer
+        done += Read_some(buffer + done, n - done);
+        continue;
+      }
       buffer_.resize(Io_piece);
-      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-      const int e = errno;
-      buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
-      buffer_at_ = 0;
-      if (got < 0 && e == EINTR) continue;
-      if (got < 0) throw Host_error(Host_op::Read, path_, e);
-      if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
+      buffer_at_ = buffer_end_ = 0;
+      buffer_end_ = Read_some(buffer_.data(), Io_piece);
     }
-    const size_t take = std::min(n - done, buffer_.size() - buffer_at_);
+    const size_t take = std::min(n - done, buffer_end_ - buffer_at_);
     std::memcpy(buffer + done, buffer_.data() + buffer_at_, take);
     buffer_at_ += take;
     done += take;

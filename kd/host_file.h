@@ -55,8 +55,11 @@ class Host_reader {
  private:
   std::string path_;
   int fd_ = -1;
+  size_t Read_some(uint8_t* into, size_t n);
+
   std::vector<uint8_t> buffer_;  // read ahead, so that small reads cost no system call each
-  size_t buffer_at_ = 0;
+  size_t buffer_at_ = 0;         // the next byte to hand out
+  size_t buffer_end_ = 0;        // the end of what was read ahead
 };
 
 // The whole content of a host file.

@@ -168,7 +168,8 @@ QAction* TSDIAppForm::Make_action(const char* name, const QString& text, int pic
   auto* action = new QAction(text, this);
   action->setObjectName(name);
   if (picture >= 0) action->setIcon(Picture(picture));
-  connect(action, &QAction::triggered, this, [this, handler] { Run_command(handler); });
+  connect(action, &QAction::triggered, this,
+          [this, handler] { Run_command([this, handler] { (this->*handler)(); }); });
   command_actions_.append(action);
   return action;
 }
@@ -288,7 +289,8 @@ QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const Q
   button->setGeometry(place);
   Set_hint(button, hint);
   Press_with_enter(button);
-  connect(button, &QPushButton::clicked, this, [this, handler] { Run_command(handler); });
+  connect(button, &QPushButton::clicked, this,
+          [this, handler] { Run_command([this, handler] { (this->*handler)(); }); });
   command_buttons_.append(button);
   return button;
 }
@@ -359,10 +361,6 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   setTabOrder(Tab_fn, ren);
   setTabOrder(ren, load);
   add->setFocus();
-}
-
-void TSDIAppForm::Run_command(void (TSDIAppForm::*handler)()) {
-  Run_command([this, handler] { (this->*handler)(); });
 }
 
 void TSDIAppForm::Run_command(const std::function<void()>& command) {

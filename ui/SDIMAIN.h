@@ -75,7 +75,6 @@ class TSDIAppForm : public QMainWindow {
                            const QString& hint, QRect place, void (TSDIAppForm::*handler)());
 
   // Runs a handler as one command: host file errors end it with the error box.
-  void Run_command(void (TSDIAppForm::*handler)());
   void Run_command(const std::function<void()>& command);
   // Open and Add after their file dialogs; Add returns false when a dialog was cancelled.
   void Open_image(const QString& path);

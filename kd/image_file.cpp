@@ -75,6 +75,12 @@ void Save_image_file(const std::string& path, const Image_bytes& image, const Pr
   writer.Commit();
 }
 
+std::optional<File_identity> Identity_of(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return File_identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 Image_lock::Image_lock(const std::string& path) {
   for (;;) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

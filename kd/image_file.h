@@ -3,6 +3,7 @@
 // No historical names: all ours.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,20 @@ void Load_image_file(const std::string& path, Image_bytes& image, const Progress
 // checksum table is the caller's. Host_error when writing fails.
 void Save_image_file(const std::string& path, const Image_bytes& image,
                      const Progress& progress = {});
+
+// What tells whether an image file is still as a program last read or wrote it: which
+// file it is (device and inode), its size and its modification time.
+struct File_identity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
+  bool Same_file(const File_identity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator==(const File_identity&) const = default;
+};
+
+// The identity of what is at path now, or nothing when nothing is there.
+std::optional<File_identity> Identity_of(const std::string& path);
 
 // An exclusive advisory lock on the image file at path, held by every command that changes
 // it from before it reads the image until the new file is in place; waits while another

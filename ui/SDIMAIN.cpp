@@ -1,7 +1,5 @@
 #include "ui/SDIMAIN.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,23 +55,22 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-bool Same_time(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }  // namespace
 
 struct TSDIAppForm::Own_file {
   std::string path;
-  struct stat st;
+  kd::File_identity identity;
   kd::Image_bytes bytes;
 
-  // True when the file at path is still this one, as it was read or written.
-  bool Is(const struct stat& now) const {
-    return now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+  // The file at path is this editor's own when it is at the path last read or written, or
+  // is that very file under another name.
+  bool Is(const std::string& other_path, const kd::File_identity& now) const {
+    return other_path == path || now.Same_file(identity);
   }
-  bool Changed(const struct stat& now) const {
-    if (now.st_size != st.st_size || !Same_time(now.st_mtim, st.st_mtim)) return true;
+  // Unchanged only when it is the same file, with the same size, time and bytes: another
+  // program that replaced it, or wrote into it, changed it.
+  bool Changed(const kd::File_identity& now) const {
+    if (now != identity) return true;
     auto on_disk = std::make_unique<kd::Image_bytes>();
     try {
       kd::Load_image_file(path, *on_disk);
@@ -132,20 +129,18 @@ TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
 TSDIAppForm::~TSDIAppForm() { qApp->removeEventFilter(this); }
 
 void TSDIAppForm::Remember_own_file(const std::string& path, const kd::Image_bytes& bytes) {
-  auto own = std::make_unique<Own_file>();
-  own->path = path;
-  if (stat(path.c_str(), &own->st) != 0) return;  // gone already: nothing to protect
-  own->bytes = bytes;
-  own_file_ = std::move(own);
+  const auto identity = kd::Identity_of(path);
+  if (!identity) return;  // gone already: nothing to protect
+  own_file_ = std::make_unique<Own_file>(Own_file{path, *identity, bytes});
 }
 
 bool TSDIAppForm::Replace_confirmed(const std::string& path, const QString& short_name,
                                     bool may_be_own) {
-  struct stat now;
-  if (stat(path.c_str(), &now) != 0) return true;  // nothing there to lose
+  const auto now = kd::Identity_of(path);
+  if (!now) return true;  // nothing there to lose
   QString text = "Файл " + short_name + " уже есть. Заменить?";
-  if (may_be_own && own_file_ && own_file_->Is(now)) {
-    if (!own_file_->Changed(now)) return true;
+  if (may_be_own && own_file_ && own_file_->Is(path, *now)) {
+    if (!own_file_->Changed(*now)) return true;
     text = "Файл " + short_name + " изменен другой программой. Заменить?";
   }
   return query_->Ask_yes_no(text, "Замена файла", false);

@@ -1,6 +1,7 @@
 #include "ui/start_up.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace {
 
@@ -32,7 +33,8 @@ Command_line Parse_command_line(const QStringList& arguments) {
     line.action = Command_line::Action::Version;
     line.text = "kvasar " KVASAR_VERSION "\n";
   } else if (!parser.positionalArguments().isEmpty()) {
-    line.image = parser.positionalArguments().first();
+    // Absolute, so that the caption and the status can name the file as Open does.
+    line.image = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
   }
   return line;
 }

@@ -54,8 +54,10 @@ class Desktop_app_test : public QObject {
     using A = Command_line::Action;
     QTest::newRow("nothing") << QStringList{"kvasar"} << int(A::Run) << ""
                              << "";
-    QTest::newRow("an image") << QStringList{"kvasar", "game.edd"} << int(A::Run) << "game.edd"
-                              << "";
+    QTest::newRow("an image") << QStringList{"kvasar", "game.edd"} << int(A::Run)
+                              << QDir::current().absoluteFilePath("game.edd") << "";
+    QTest::newRow("an absolute path") << QStringList{"kvasar", "/x/game.edd"} << int(A::Run)
+                                      << "/x/game.edd" << "";
     QTest::newRow("--version") << QStringList{"kvasar", "--version"} << int(A::Version) << ""
                                << "kvasar 0.1.0\n";
     QTest::newRow("--help") << QStringList{"kvasar", "--help"} << int(A::Help) << ""
@@ -83,6 +85,9 @@ class Desktop_app_test : public QObject {
     QTest::newRow("an image") << "game.edd"
                               << "Файл game.edd Считан в Образ КД!"
                               << "Вектор-06Ц - Сорвикс :game.edd";
+    QTest::newRow("a bare name") << "./game.edd"  // run from the image's folder
+                                 << "Файл game.edd Считан в Образ КД!"
+                                 << "Вектор-06Ц - Сорвикс :game.edd";
     QTest::newRow("wrong size") << "short.edd"
                                 << "Размер файла НЕ 256К!"
                                 << "Вектор-06Ц - Сорвикс";
@@ -98,11 +103,15 @@ class Desktop_app_test : public QObject {
     Write_bytes(dir + "/game.edd", One_file());
     Write_bytes(dir + "/short.edd", {1, 2, 3});
     Editor e;
-    Start_up(e, Parse_command_line({"kvasar", dir + "/" + file}));
+    const bool bare = file.startsWith("./");
+    const QString old_folder = QDir::currentPath();
+    if (bare) QDir::setCurrent(dir);
+    Start_up(e, Parse_command_line({"kvasar", bare ? file.mid(2) : dir + "/" + file}));
+    QDir::setCurrent(old_folder);
     QCOMPARE(e.Status(), status);
-    QCOMPARE(e.Status_colour(), file == "game.edd" ? Green : Red);
+    QCOMPARE(e.Status_colour(), file.endsWith("game.edd") ? Green : Red);
     QCOMPARE(e.form.windowTitle(), caption);
-    QCOMPARE(e.Cell(0, 0).left(8), file == "game.edd" ? QString("0 README") : QString("нет файл"));
+    QCOMPARE(e.Cell(0, 0).left(8), file.endsWith("game.edd") ? QString("0 README") : QString("нет файл"));
     QVERIFY(e.query.Used_up());
   }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -181,7 +183,8 @@ class Desktop_test : public QObject {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<bool>("yes");
     for (const char* scenario : {"save over another file", "own file changed elsewhere",
-                                 "own file changed, same size and time", "save as, then the old file",
+                                 "own file changed, same size and time",
+                                 "own file replaced by another program", "save as, then the old file",
                                  "after New", "copy out over a file"}) {
       QTest::newRow(qPrintable(QString(scenario) + ", Yes")) << QString(scenario) << true;
       QTest::newRow(qPrintable(QString(scenario) + ", No")) << QString(scenario) << false;
@@ -214,6 +217,14 @@ class Desktop_test : public QObject {
         const timespec times[2] = {before.st_atim, before.st_mtim};
         utimensat(AT_FDCWD, QFile::encodeName(own).constData(), times, 0);
       }
+      question = "Файл a.edd изменен другой программой. Заменить?";
+    } else if (scenario == "own file replaced by another program") {
+      target = own;  // as kdtool writes it: a new file renamed over the old one
+      old = image;
+      old[0] ^= 1;
+      Write_bytes(dir + "/new.edd", old);
+      QVERIFY(std::rename(QFile::encodeName(dir + "/new.edd").constData(),
+                          QFile::encodeName(own).constData()) == 0);
       question = "Файл a.edd изменен другой программой. Заменить?";
     } else if (scenario == "save as, then the old file") {
       e.query.save_files = {target};

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -104,7 +105,7 @@ TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
   Q_INIT_RESOURCE(resources);  // the pictures live in this static library
   setWindowTitle(Plain_caption);
   setWindowIcon(QIcon(":/pictures/icon.png"));
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(13);
   setFont(font);
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -235,6 +236,7 @@ void TSDIAppForm::Build_menus() {
   PopupMenu1->addActions({action("EDD_Clear"), action("EDD_load"), action("EDD_save")});
   PopupMenu1->addSeparator()->setObjectName("R2");
   PopupMenu1->addAction(action("EDD_KS"));
+  for (QMenu* menu : findChildren<QMenu*>()) menu->setFont(font());  // pop-ups inherit none
 }
 
 void TSDIAppForm::Build_tool_bar(QWidget* client) {
@@ -243,7 +245,10 @@ void TSDIAppForm::Build_tool_bar(QWidget* client) {
   ToolBar1->setGeometry(0, 0, 782, 33);
   ToolBar1->setMovable(false);
   ToolBar1->setIconSize(QSize(16, 16));
-  ToolBar1->setStyleSheet("QToolBar { spacing: 0px; padding: 0px 0px 0px 5px; }");
+  // Items at top 2, the first indented by 5, whatever the style's margins; the tool bar's
+  // layout reads its margins across its orientation (left is the top, top the indent).
+  ToolBar1->layout()->setSpacing(0);
+  ToolBar1->layout()->setContentsMargins(2, 5, 0, 0);
   auto tool_button = [this](const char* name, const char* action) {
     auto* button = new QToolButton(ToolBar1);
     button->setObjectName(name);
@@ -274,6 +279,8 @@ void TSDIAppForm::Build_tool_bar(QWidget* client) {
   widget(new QLabel("Свободно"), "Label1", 67);
   widget(Edit1 = read_only_edit("234"), "Edit1", 33);
   widget(new QLabel("К"), "Label2", 9);
+  for (int i = 0; i < ToolBar1->layout()->count(); ++i)  // not centred in the bar's height
+    ToolBar1->layout()->itemAt(i)->setAlignment(Qt::AlignTop);
 }
 
 QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const QString& text,
@@ -299,8 +306,13 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   Tab_fn->setFont(fixed);
   Tab_fn->horizontalHeader()->hide();
   Tab_fn->verticalHeader()->hide();
-  Tab_fn->horizontalHeader()->setDefaultSectionSize(158);
-  Tab_fn->verticalHeader()->setDefaultSectionSize(20);
+  for (auto [header, size] :
+       {std::pair{Tab_fn->horizontalHeader(), 158}, std::pair{Tab_fn->verticalHeader(), 20}}) {
+    // A tall font would raise the header's minimum (its height plus margins) past 20.
+    header->setMinimumSectionSize(1);
+    header->setDefaultSectionSize(size);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+  }
   Tab_fn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Tab_fn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Tab_fn->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -340,12 +352,15 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   StatusBar->setGeometry(0, 407, 782, 19);
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setAutoFillBackground(true);
+  // Placed by hand: the status bar's own layout leaves 14 of its 19 pixels to the text,
+  // too few for the font's descenders.
+  const int panel_left[] = {0, 204}, panel_right[] = {200, 782};
   for (int i = 0; i < 2; ++i) {
     status_panels_[i] = new QLabel(StatusBar);
     status_panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
-    StatusBar->addWidget(status_panels_[i], i);
+    status_panels_[i]->setGeometry(panel_left[i], 0, panel_right[i] - panel_left[i], 19);
+    status_panels_[i]->setIndent(2);
   }
-  status_panels_[0]->setFixedWidth(200);
   Timer1Timer();
 
   setTabOrder(add, del);

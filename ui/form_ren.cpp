@@ -49,10 +49,10 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   label("Label2", "Ввод нового имени файла", {40, 64, 133, 13});
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setGeometry(8, 80, 33, 24);
+  ComboBox1->setGeometry(8, 80, 32, 24);  // 33 would overlap FN_edit by a pixel
   ComboBox1->setFont(fixed);
   Set_hint(ComboBox1, "USER");
-  // The box is 33 pixels wide: a narrow arrow leaves its digit room to show whole.
+  // The box is 32 pixels wide: a narrow arrow leaves its digit room to show whole.
   ComboBox1->setStyleSheet(
       "QComboBox { padding: 0px 0px 0px 3px; } "
       "QComboBox::drop-down { width: 12px; }");

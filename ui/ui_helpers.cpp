@@ -59,13 +59,29 @@ class Enter_presses_button : public QObject {
   }
 };
 
-// Whether the label's text shows whole in its present size.
+// Whether the label's text shows whole in its present size, measured as the label lays it out.
 bool Fits(const QLabel* label) {
   const QFontMetrics metrics = label->fontMetrics();
-  if (!label->wordWrap()) return metrics.horizontalAdvance(label->text()) <= label->width();
+  const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
   const QRect needed =
-      metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
+      metrics.boundingRect(QRect(0, 0, label->width(), 10000), flags, label->text());
   return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
+// The room a word-wrapped label may grow into: rightwards to its parent's edge less the
+// windows' 8-pixel margin, downwards to 4 pixels above the next control below it.
+QRect Room_of(const QLabel* label) {
+  const QWidget* parent = label->parentWidget();
+  if (!parent) return label->geometry();
+  const int right = parent->width() - 8;
+  int bottom = parent->height() - 4;
+  for (const QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QRect place = other->geometry();
+    if (other != label && place.top() >= label->geometry().bottom() && place.left() <= right &&
+        place.right() >= label->x())
+      bottom = std::min(bottom, place.top() - 4);
+  }
+  return QRect(label->pos(), QPoint(right, bottom));
 }
 
 }  // namespace
@@ -78,17 +94,14 @@ void Widen_cut_labels(QWidget* window) {
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
     const bool fixed = label->minimumWidth() == label->maximumWidth();
-    // A word-wrapped label grows no wider than its parent allows, then grows downwards.
-    const int widest = label->wordWrap() && label->parentWidget()
-                           ? label->parentWidget()->width() - label->x()
-                           : 1000;
-    for (int width = label->width(); !Fits(label) && width < widest; ++width) {
+    const QRect room = label->wordWrap() ? Room_of(label) : QRect(label->pos(), QSize(1000, 1000));
+    for (int width = label->width(); !Fits(label) && width < room.width(); ++width) {
       if (fixed)
         label->setFixedWidth(width + 1);
       else
         label->resize(width + 1, label->height());
     }
-    for (int height = label->height(); !Fits(label) && height < 1000; ++height)
+    for (int height = label->height(); !Fits(label) && height < room.height(); ++height)
       label->resize(label->width(), height + 1);
   }
 }

@@ -22,5 +22,6 @@ void Set_hint(QAction* action, const QString& hint);
 void Press_with_enter(QPushButton* button);
 
 // Widens every label of the window whose text the font in use cannot show whole, keeping
-// its position; a word-wrapped label is widened up to its parent's edge, then made taller.
+// its position; a word-wrapped label is widened up to its parent's margin, then made taller
+// down to the control below it.
 void Widen_cut_labels(QWidget* window);

@@ -1,0 +1,185 @@
+// The windows' geometry as a real X server draws them (run under xvfb-run with the xcb
+// platform): line heights, font metrics and a style's minimum sizes differ from offscreen.
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QToolBar>
+#include <QtTest>
+
+#include "support/image_fixture.h"
+#include "support/ui_fixture.h"
+
+namespace {
+
+// An image whose 64 directory entries are all listed.
+std::vector<uint8_t> Sixty_four_files() {
+  auto kd = kd::test::Blank_state();
+  for (int i = 0; i < 64; ++i)
+    kd::test::Add_bytes(*kd, "FILE" + std::to_string(i), "TXT", kd::test::Pattern(100, i));
+  return {kd->KD_image.begin(), kd->KD_image.end()};
+}
+
+QString Name(const QWidget* w) {
+  const auto* label = qobject_cast<const QLabel*>(w);
+  return w->objectName() + (label ? " \"" + label->text() + "\"" : QString());
+}
+
+// The rectangle a label's text needs at the label's width, by Qt's own measure.
+QSize Text_needs(const QLabel* label) {
+  if (label->wordWrap()) return {label->width(), label->heightForWidth(label->width())};
+  return label->sizeHint();
+}
+
+QWidget* Window(Editor& e, const QString& name) {
+  if (name == "main window") return &e.form;
+  if (name == "rename dialog") return &e.form1;
+  return &e.about_box;
+}
+
+// The controls placed side by side in one container: what must not overlap.
+QList<QWidget*> Placed_controls(QWidget* container) {
+  QList<QWidget*> controls;
+  for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && !w->isWindow()) controls << w;
+  return controls;
+}
+
+}  // namespace
+
+class Real_display_test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QString("xcb")); }
+
+  void The_grid_shows_all_64_cells_data() {
+    QTest::addColumn<int>("font_pixels");
+    QTest::newRow("the grid's own font") << 0;
+    QTest::newRow("a taller font") << 19;  // as another machine's fixed-pitch font may be
+  }
+  void The_grid_shows_all_64_cells() {
+    QFETCH(int, font_pixels);
+    Editor e;
+    auto* grid = e.Find<QTableWidget>("Tab_fn");
+    if (font_pixels) {
+      QFont font = grid->font();
+      font.setPixelSize(font_pixels);
+      grid->setFont(font);
+    }
+    e.Load(Sixty_four_files());
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+    QCOMPARE(e.Cell(3, 15).left(10), QString("0 FILE63  "));
+    const QRect viewport = grid->viewport()->rect();
+    for (int r = 0; r < 16; ++r) QCOMPARE(grid->rowHeight(r), 20);
+    // The font's height plus the style's margins must not set a floor above 20: rows laid
+    // out under such a font grow past it (22 pixels on a machine with a taller font).
+    QVERIFY(grid->verticalHeader()->minimumSectionSize() <= 20);
+    for (int c = 0; c < 4; ++c) QCOMPARE(grid->columnWidth(c), 158);
+    const QRect last = grid->visualRect(grid->model()->index(15, 3));
+    QVERIFY2(viewport.contains(last), qPrintable(QString("last cell at %1,%2 %3x%4")
+                                                     .arg(last.x())
+                                                     .arg(last.y())
+                                                     .arg(last.width())
+                                                     .arg(last.height())));
+    QVERIFY(!grid->verticalScrollBar()->isVisible() && !grid->horizontalScrollBar()->isVisible());
+    QCOMPARE(grid->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+  }
+
+  void Every_text_is_whole_and_nothing_overlaps_data() {
+    QTest::addColumn<QString>("window");
+    for (const char* window : {"main window", "rename dialog", "about box"})
+      QTest::newRow(window) << QString(window);
+  }
+  void Every_text_is_whole_and_nothing_overlaps() {
+    QFETCH(QString, window);
+    Editor e;
+    QWidget* w = Window(e, window);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect inside = w == &e.form ? e.Find<QWidget>("client")->rect() : w->rect();
+    for (const QLabel* label : w->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || !label->isVisible()) continue;
+      const QSize needs = Text_needs(label);
+      QVERIFY2(needs.width() <= label->width() && needs.height() <= label->height(),
+               qPrintable(Name(label) + QString(" needs %1x%2, has %3x%4")
+                                            .arg(needs.width())
+                                            .arg(needs.height())
+                                            .arg(label->width())
+                                            .arg(label->height())));
+      QVERIFY2(label->parentWidget()->rect().contains(label->geometry()), qPrintable(Name(label)));
+    }
+    for (const QPushButton* button : w->findChildren<QPushButton*>()) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QRect text_room =
+          button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      const int needs = button->fontMetrics().horizontalAdvance(button->text());
+      QVERIFY2(needs <= text_room.width(), qPrintable(button->objectName() + QString(" needs %1, has %2")
+                                                                                 .arg(needs)
+                                                                                 .arg(text_room.width())));
+    }
+    // No two controls of one container overlap, and each lies inside the window.
+    QList<QWidget*> containers = {w == &e.form ? e.Find<QWidget>("client") : w};
+    for (auto* more : w->findChildren<QFrame*>("Panel1")) containers << more;
+    if (w == &e.form) containers << e.Find<QToolBar>("ToolBar1");
+    for (QWidget* container : containers) {
+      const QList<QWidget*> controls = Placed_controls(container);
+      for (QWidget* a : controls) {
+        QVERIFY2(container->rect().contains(a->geometry()), qPrintable(Name(a)));
+        if (container->parentWidget() == w || container == w)
+          QVERIFY2(inside.contains(a->geometry()), qPrintable(Name(a)));
+        for (QWidget* b : controls)
+          QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                   qPrintable(Name(a) + " overlaps " + Name(b)));
+      }
+    }
+  }
+
+  void The_main_window_keeps_its_places() {
+    Editor e;
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+    // The status panels hold the font's deepest descenders.
+    for (const char* name : {"StatusPanel0", "StatusPanel1"}) {
+      const QLabel* panel = e.Find<QLabel>(name);
+      QVERIFY(panel->contentsRect().height() >= panel->fontMetrics().height());
+      QVERIFY(e.Find<QStatusBar>("StatusBar")->rect().contains(panel->geometry()));
+    }
+    QCOMPARE(e.Find<QLabel>("StatusPanel0")->width(), 200);
+    // The tool bar's items sit at top 2, 22 pixels high, the first indented by 5.
+    for (QWidget* item : Placed_controls(e.Find<QToolBar>("ToolBar1"))) {
+      if (item->objectName().startsWith("qt_")) continue;
+      QCOMPARE(item->y(), 2);
+      QCOMPARE(item->height(), 22);
+    }
+    QCOMPARE(e.Find<QWidget>("ToolButton9")->x(), 5);
+    // One proportional font of 13 pixels for every control; the grid alone in fixed pitch.
+    for (QWidget* control : e.form.findChildren<QWidget*>()) {
+      const bool menu = qobject_cast<QMenu*>(control) != nullptr;
+      if (control->objectName().isEmpty() || control->objectName().startsWith("qt_") ||
+          (control->window() != &e.form && !menu))
+        continue;
+      const bool in_grid = control->objectName() == "Tab_fn" ||
+                           e.Find<QWidget>("Tab_fn")->isAncestorOf(control);
+      const QFontInfo font(control->font());
+      QVERIFY2(font.pixelSize() == 13 && font.fixedPitch() == in_grid,
+               qPrintable(Name(control) + " " + control->metaObject()->className() + ": " + font.family() + " " + QString::number(font.pixelSize())));
+    }
+    // The hint label stays right of the grid and above the progress bar.
+    const QRect label5 = e.Find<QLabel>("Label5")->geometry();
+    QCOMPARE(label5.topLeft(), QPoint(656, 296));
+    QVERIFY(label5.bottom() < e.Find<QWidget>("ProgressBar1")->y());
+    QVERIFY(label5.right() < 782 - 1);
+    qInfo("Label5 at %d,%d %dx%d", label5.x(), label5.y(), label5.width(), label5.height());
+  }
+};
+
+QTEST_MAIN(Real_display_test)
+#include "real_display_test.moc"

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  Set_style(app);
   Editor_windows windows;
   TSDIAppForm& form = windows.form;
   form.move(form.screen()->availableGeometry().center() - form.rect().center());

@@ -31,7 +31,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
   };
-  label("ProgramIcon", "", {8, 8, 65, 57}, false)->setPixmap(QPixmap(":/pictures/icon.png"));
+  label("ProgramIcon", "", {8, 8, 65, 57}, false)->setPixmap(Picture("icon"));
   label("ProductName", "Редактор образов квазидиска Вектор-06Ц", {88, 8, 154, 26}, true);
   label("Version", "Версия " KVASAR_VERSION ", 2026", {88, 40, 148, 13}, false);
   label("Copyright", "kvasar", {8, 80, 44, 13}, false);

@@ -42,7 +42,7 @@ const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 const char* const Pictures[] = {"new", "open", "save", "add", "delete", "check", "rename", "copy"};
 
-QIcon Picture(int index) { return QIcon(QString(":/pictures/%1.png").arg(Pictures[index])); }
+QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
 
 QColor Face_colour() { return QApplication::palette().color(QPalette::Button); }
 
@@ -55,6 +55,22 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A grid header that is never shown: sections of one fixed size, whatever the font (a
+// style's minimum of the font's height plus margins would make rows taller than 20), and
+// measured without text (Qt would load the bold faces of two fonts to measure headings).
+class Hidden_header : public QHeaderView {
+ public:
+  Hidden_header(Qt::Orientation orientation, int size) : QHeaderView(orientation) {
+    hide();
+    setMinimumSectionSize(1);
+    setDefaultSectionSize(size);
+    setSectionResizeMode(QHeaderView::Fixed);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int) const override { return {1, 1}; }
+};
 
 }  // namespace
 
@@ -104,7 +120,7 @@ class TSDIAppForm::Command_lock {
 TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
   Q_INIT_RESOURCE(resources);  // the pictures live in this static library
   setWindowTitle(Plain_caption);
-  setWindowIcon(QIcon(":/pictures/icon.png"));
+  setWindowIcon(QIcon(Picture("icon")));
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(13);
   setFont(font);
@@ -147,9 +163,14 @@ bool TSDIAppForm::Replace_confirmed(const std::string& path, const QString& shor
   return query_->Ask_yes_no(text, "Замена файла", false);
 }
 
-void TSDIAppForm::Attach_dialogs(TAboutBox* about_box, TForm1* form1) {
-  about_box_ = about_box;
-  form1_ = form1;
+TAboutBox& TSDIAppForm::About_box() {
+  if (!about_box_) about_box_ = new TAboutBox(this);
+  return *about_box_;
+}
+
+TForm1& TSDIAppForm::Form1() {
+  if (!form1_) form1_ = new TForm1(*kd_, this);
+  return *form1_;
 }
 
 void TSDIAppForm::FormCreate() {
@@ -163,7 +184,7 @@ QAction* TSDIAppForm::Make_action(const char* name, const QString& text, int pic
                                   void (TSDIAppForm::*handler)()) {
   auto* action = new QAction(text, this);
   action->setObjectName(name);
-  if (picture >= 0) action->setIcon(Picture(picture));
+  if (picture >= 0) action->setIcon(Action_picture(picture));
   connect(action, &QAction::triggered, this,
           [this, handler] { Run_command([this, handler] { (this->*handler)(); }); });
   command_actions_.append(action);
@@ -298,21 +319,16 @@ QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const Q
 }
 
 void TSDIAppForm::Build_controls(QWidget* client) {
-  Tab_fn = new QTableWidget(16, 4, client);
+  Tab_fn = new QTableWidget(client);
   Tab_fn->setObjectName("Tab_fn");
   Tab_fn->setGeometry(8, 40, 641, 340);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   fixed.setPixelSize(13);
   Tab_fn->setFont(fixed);
-  Tab_fn->horizontalHeader()->hide();
-  Tab_fn->verticalHeader()->hide();
-  for (auto [header, size] :
-       {std::pair{Tab_fn->horizontalHeader(), 158}, std::pair{Tab_fn->verticalHeader(), 20}}) {
-    // A tall font would raise the header's minimum (its height plus margins) past 20.
-    header->setMinimumSectionSize(1);
-    header->setDefaultSectionSize(size);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-  }
+  Tab_fn->setHorizontalHeader(new Hidden_header(Qt::Horizontal, 158));
+  Tab_fn->setVerticalHeader(new Hidden_header(Qt::Vertical, 20));
+  Tab_fn->setRowCount(16);
+  Tab_fn->setColumnCount(4);
   Tab_fn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Tab_fn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Tab_fn->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -657,7 +673,7 @@ void TSDIAppForm::FileExit1Execute() {
   close();
 }
 
-void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(*about_box_); }
+void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(About_box()); }
 
 void TSDIAppForm::TEST_KSClick() {
   const int32_t repaired = kd::KS_kd(*kd_);
@@ -666,7 +682,7 @@ void TSDIAppForm::TEST_KSClick() {
          repaired);
 }
 
-int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(*form1_); }
+int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(Form1()); }
 
 // The add command's name loops: until the name in Cur_entry is free or the user cancels.
 bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {

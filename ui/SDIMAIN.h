@@ -30,8 +30,10 @@ class TSDIAppForm : public QMainWindow {
   TSDIAppForm();
   ~TSDIAppForm() override;
 
-  // The two dialogs made at start-up after this window.
-  void Attach_dialogs(TAboutBox* about_box, TForm1* form1);
+  // The About box and the rename dialog, made when first needed: building them would
+  // cost start-up time that most runs never use.
+  TAboutBox& About_box();
+  TForm1& Form1();
   // Replaces the real dialogs and message boxes, for tests.
   void Set_user_query(User_query* query) { query_ = query; }
 
@@ -109,7 +111,7 @@ class TSDIAppForm : public QMainWindow {
   std::unique_ptr<Own_file> own_file_;
   Qt_user_query qt_query_{this};
   User_query* query_ = &qt_query_;
-  TAboutBox* about_box_ = nullptr;
+  TAboutBox* about_box_ = nullptr;  // children of this window once made
   TForm1* form1_ = nullptr;
   QString open_file_name_;  // what OpenDialog offers next
   QString save_file_name_;  // what SaveDialog offers next

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QProxyStyle>
 
 namespace {
 
@@ -38,6 +39,23 @@ Command_line Parse_command_line(const QStringList& arguments) {
   }
   return line;
 }
+
+namespace {
+
+class Style_without_overflow_arrows : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap picture, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if (picture == SP_ToolBarHorizontalExtensionButton ||
+        picture == SP_ToolBarVerticalExtensionButton)
+      return {};
+    return QProxyStyle::standardIcon(picture, option, widget);
+  }
+};
+
+}  // namespace
+
+void Set_style(QApplication& app) { app.setStyle(new Style_without_overflow_arrows); }
 
 void Start_up(Editor_windows& windows, const Command_line& line) {
   if (!line.image.isEmpty()) windows.form.Open_from_command_line(line.image);

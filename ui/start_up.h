@@ -1,18 +1,14 @@
-// The editor's start-up: what its command line asks for, and its three windows made as
-// start-up makes them (the main window first, then the About box and the rename dialog).
+// The editor's start-up: what its command line asks for, and its windows as start-up makes
+// them (the main window; the About box and the rename dialog follow when first shown).
 #pragma once
 
+#include <QApplication>
 #include <QStringList>
 
-#include "ui/ABOUT.h"
 #include "ui/SDIMAIN.h"
-#include "ui/form_ren.h"
 
 struct Editor_windows {
-  Editor_windows() { form.Attach_dialogs(&about_box, &form1); }
   TSDIAppForm form;
-  TAboutBox about_box{&form};
-  TForm1 form1{form.State(), &form};
 };
 
 // "kvasar [IMAGE]", "--help", "--version". Needs no display and no application object.
@@ -22,6 +18,11 @@ struct Command_line {
   QString text;   // what Help, Version or Wrong print
 };
 Command_line Parse_command_line(const QStringList& arguments);
+
+// The application's style: the platform's own, without the one picture whose format Qt
+// guesses at start-up (the menu bar's overflow arrow, never shown in this fixed window):
+// guessing loads every image-format plugin and libjpeg.
+void Set_style(QApplication& app);
 
 // Opens the image the command line names, as Open opens the file its dialog chose.
 void Start_up(Editor_windows& windows, const Command_line& line);

@@ -1,6 +1,7 @@
 #include "ui/ui_helpers.h"
 
 #include <QAction>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,12 @@ std::string To_cp1251(const QString& text) {
   QByteArray bytes = encoder(text);
   bytes.replace('\x1A', '?');  // what the encoder puts for a character it cannot hold
   return bytes.toStdString();
+}
+
+QPixmap Picture(const QString& name) {
+  QImageReader reader(":/pictures/" + name + ".png", "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
 }
 
 namespace {

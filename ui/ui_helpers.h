@@ -1,6 +1,7 @@
 // Small pieces shared by the editor's windows.
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <string>
 
@@ -16,6 +17,10 @@ std::string To_cp1251(const QString& text);
 // a hint without a bar serves as both.
 void Set_hint(QWidget* widget, const QString& hint);
 void Set_hint(QAction* action, const QString& hint);
+
+// One of the editor's pictures (ui/pictures/NAME.png), read by Qt's built-in PNG reader
+// alone: guessing the format would load every image-format plugin at start-up.
+QPixmap Picture(const QString& name);
 
 // Enter presses the focused push button, as Space does: the desktop the editor imitates
 // works so, Qt's main windows do not.

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "ui/ABOUT.h"
 #include "ui/User_query.h"
+#include "ui/form_ren.h"
 #include "ui/start_up.h"
 
 // Answers in order what the commands ask, and records what they asked and showed.

@@ -274,14 +274,14 @@ class Desktop_test : public QObject {
     QFETCH(QString, window);
     Editor e;
     QWidget* w = window == "form"    ? static_cast<QWidget*>(&e.form)
-                 : window == "form1" ? static_cast<QWidget*>(&e.form1)
-                                     : static_cast<QWidget*>(&e.about_box);
+                 : window == "form1" ? static_cast<QWidget*>(&e.form.Form1())
+                                     : static_cast<QWidget*>(&e.form.About_box());
     w->show();
     for (const QLabel* label : w->findChildren<QLabel*>()) {
       if (label->text().isEmpty()) continue;
       QVERIFY2(Fits(label), qPrintable(label->objectName() + ": " + label->text()));
     }
-    auto* combo = e.form1.findChild<QComboBox*>("ComboBox1");
+    auto* combo = e.form.Form1().findChild<QComboBox*>("ComboBox1");
     QStyleOptionComboBox option;
     option.initFrom(combo);
     const QRect field =

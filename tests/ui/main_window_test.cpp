@@ -372,8 +372,8 @@ class Main_window_test : public QObject {
     }};
     e.Action("HelpAbout1")->trigger();
     QCOMPARE(shown, QString("About"));
-    QVERIFY(!e.about_box.findChild<QLabel*>("ProgramIcon")->pixmap().isNull());
-    QCOMPARE(e.about_box.size(), QSize(298, 216));
+    QVERIFY(!e.form.About_box().findChild<QLabel*>("ProgramIcon")->pixmap().isNull());
+    QCOMPARE(e.form.About_box().size(), QSize(298, 216));
     QVERIFY(e.query.Used_up());
   }
 

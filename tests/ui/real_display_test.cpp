@@ -36,8 +36,8 @@ QSize Text_needs(const QLabel* label) {
 
 QWidget* Window(Editor& e, const QString& name) {
   if (name == "main window") return &e.form;
-  if (name == "rename dialog") return &e.form1;
-  return &e.about_box;
+  if (name == "rename dialog") return &e.form.Form1();
+  return &e.form.About_box();
 }
 
 // The controls placed side by side in one container: what must not overlap.

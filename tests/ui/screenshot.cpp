@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
   e.form.Timer1Timer();
   bool saved = e.form.grab().toImage().save(folder + "/main_window.png");
   e.form.State().Cur_entry() = kd::test::Key(0, "README", "TXT");
-  e.form1.show();
-  auto* edit = e.form1.findChild<QLineEdit*>("FN_edit");
+  e.form.Form1().show();
+  auto* edit = e.form.Form1().findChild<QLineEdit*>("FN_edit");
   edit->clear();
   QTest::keyClicks(edit, "readme.doc");
-  saved = e.form1.grab().toImage().save(folder + "/rename_dialog.png") && saved;
+  saved = e.form.Form1().grab().toImage().save(folder + "/rename_dialog.png") && saved;
   return saved ? 0 : 1;
 }

@@ -108,12 +108,13 @@ void Install_signal_cleanup() {
   (void)installed;
 }
 
+// Holds the given signals until destroyed; one that came meanwhile takes effect then.
 class Signals_blocked {
  public:
-  Signals_blocked() {
+  explicit Signals_blocked(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP}) {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : Cleanup_signals) sigaddset(&set, signal_number);
+    for (int signal_number : signals) sigaddset(&set, signal_number);
     pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
   ~Signals_blocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -149,6 +150,45 @@ void Remove_temp_file(const std::string& temp_path, bool unlink_it) {
   if (unlink_it) ::unlink(temp_path.c_str());
   for (int i = 0; i < Max_temp_files; ++i)
     if (temp_file_used[i] && temp_path == temp_files[i]) temp_file_used[i] = 0;
+}
+
+// Copies the old content of a file about to be rewritten in place into a hidden file beside
+// it (.kdbackupXXXXXX), on disk before the rewrite starts, so that a crash or a power cut in
+// the middle loses nothing. Returns its path, or "" where none can be made: the folder
+// takes no new file, or the file cannot be read.
+std::string Make_backup(const std::string& file) {
+  char* real = realpath(file.c_str(), nullptr);
+  const std::string real_file = real ? real : file;
+  std::free(real);
+  std::string backup = Folder_of(real_file) + "/.kdbackupXXXXXX";
+  const int in = ::open(real_file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return "";
+  const int out = backup.size() < PATH_MAX ? mkostemp(backup.data(), O_CLOEXEC) : -1;
+  if (out < 0) {
+    const int e = errno;
+    ::close(in);
+    if (e == EACCES || e == EPERM || e == EROFS || backup.size() >= PATH_MAX) return "";
+    throw Host_error(Host_op::Create, backup, e);
+  }
+  std::vector<uint8_t> buffer(Io_piece);
+  bool ok = true;
+  for (ssize_t got; ok && (got = ::read(in, buffer.data(), buffer.size())) != 0;) {
+    ok = got > 0 || errno == EINTR;
+    for (ssize_t done = 0; ok && got > 0 && done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      ok = put >= 0 || errno == EINTR;
+      if (put > 0) done += put;
+    }
+  }
+  const int e = errno;
+  ok = ok && fsync(out) == 0;
+  ::close(in);
+  ::close(out);
+  if (!ok) {
+    ::unlink(backup.c_str());
+    throw Host_error(Host_op::Write, backup, e);
+  }
+  return backup;
 }
 
 mode_t New_file_mode() {
@@ -291,10 +331,12 @@ void Host_writer::Open_existing(Links links, bool is_link) {
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   // A device or a FIFO cannot be replaced by renaming, and must not be; every hard link of
-  // a file must see the new content.
+  // a file the person named must see the new content. A file or a disk written in place is
+  // collected whole first, and written at Commit without a pause.
+  collect_ = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
   if (!S_ISREG(st.st_mode)) return;
   truncate_ = true;
-  if (st.st_nlink > 1) return;
+  if (st.st_nlink > 1 && links == Links::Follow) return;
   std::string target = path_;
   if (is_link) {
     char* real = realpath(path_.c_str(), nullptr);
@@ -307,22 +349,25 @@ void Host_writer::Open_existing(Links links, bool is_link) {
     target = real;
     std::free(real);
   }
-  Create_temp(target, &st);
+  // A name from the image never writes into another name of the same file.
+  Create_temp(target, &st, st.st_nlink == 1);
 }
 
-void Host_writer::Create_temp(const std::string& target, const struct stat* replaced) {
+void Host_writer::Create_temp(const std::string& target, const struct stat* replaced,
+                              bool may_write_in_place) {
   const int target_fd = fd_;
   fd_ = Make_temp_file(Folder_of(target), temp_path_);
   if (fd_ < 0) {
     const int e = errno;
     fd_ = target_fd;
     // The folder allows no new file, but the file itself may be written: write it in place.
-    if (e == EACCES || e == EPERM || e == EROFS) return;
+    if ((e == EACCES || e == EPERM || e == EROFS) && may_write_in_place) return;
     Discard();
     throw Host_error(Host_op::Write, path_, e);
   }
   ::close(target_fd);
   truncate_ = false;
+  collect_ = false;
   target_ = target;
   // The owner first: changing it may clear the set-user-ID and set-group-ID bits.
   const bool owned = fchown(fd_, replaced->st_uid, replaced->st_gid) == 0 || errno == EPERM;
@@ -343,9 +388,12 @@ void Host_writer::Discard() {
 }
 
 void Host_writer::Write(const uint8_t* data, size_t n) {
-  if (write_hook) write_hook(temp_path_);
   Fail_if_injected(Host_op::Write, path_);
   written_ += static_cast<int64_t>(n);
+  if (collect_) {
+    pending_.insert(pending_.end(), data, data + n);
+    return;
+  }
   if (pending_.empty() && n >= Io_piece) {  // large writes skip the buffer
     Write_all(data, n);
     return;
@@ -357,7 +405,8 @@ void Host_writer::Write(const uint8_t* data, size_t n) {
 void Host_writer::Write_all(const uint8_t* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t put = ::write(fd_, data + done, n - done);
+    if (write_hook) write_hook(temp_path_);
+    const ssize_t put = ::write(fd_, data + done, std::min(n - done, Io_piece));
     if (put < 0 && errno == EINTR) continue;
     Check(put >= 0, Host_op::Write, path_);
     done += static_cast<size_t>(put);
@@ -369,9 +418,29 @@ void Host_writer::Flush() {
   pending_.clear();
 }
 
+// Rewrites a file or a disk in place: signals wait until the last byte and the new end are
+// written (a signal in the middle would leave it torn), and the old content waits in a
+// backup beside it meanwhile.
+void Host_writer::Write_in_place() {
+  const Signals_blocked held({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+  const std::string backup = truncate_ ? Make_backup(path_) : "";
+  try {
+    Flush();
+    if (truncate_) Check(ftruncate(fd_, written_) == 0, Host_op::Write, path_);
+    Check(fsync(fd_) == 0 || errno == EINVAL, Host_op::Write, path_);
+  } catch (const Host_error& e) {
+    if (backup.empty()) throw;
+    throw Host_error(e.op, e.path, e.reason + "; the old content is in " + backup);
+  }
+  if (!backup.empty()) ::unlink(backup.c_str());
+}
+
 void Host_writer::Commit() {
-  Flush();
-  if (truncate_) Check(ftruncate(fd_, written_) == 0, Host_op::Write, path_);
+  if (collect_) {
+    Write_in_place();
+  } else {
+    Flush();
+  }
   const int result = ::close(fd_);
   fd_ = -1;
   Fail_if_injected(Host_op::Close, path_);

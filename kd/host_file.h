@@ -73,7 +73,11 @@ enum class Links { Follow, Refuse };
 // Destroyed without Commit, it removes the temporary file and leaves the target as it was.
 // An existing target must be writable as it stands; the new file keeps its mode, owner and
 // group. Written in place instead: a device or a FIFO (which must have a reader), a file
-// with more than one hard link, and a file whose folder allows no new file.
+// with more than one hard link that the person named (a name from the image gets a new
+// file), and a file whose folder allows no new file. A file or a block device written in
+// place is collected whole and written at Commit with SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// held, and a file's old content waits meanwhile in a backup beside it (.kdbackupXXXXXX,
+// where the folder takes one), removed when the new content is on disk.
 class Host_writer {
  public:
   explicit Host_writer(const std::string& path, Links links = Links::Follow);
@@ -87,8 +91,9 @@ class Host_writer {
  private:
   void Open_existing(Links links, bool is_link);
   void Write_all(const uint8_t* data, size_t n);
+  void Write_in_place();
   void Flush();
-  void Create_temp(const std::string& target, const struct stat* replaced);
+  void Create_temp(const std::string& target, const struct stat* replaced, bool may_write_in_place);
   void Discard();
 
   std::string path_;       // as the user named it, for messages
@@ -96,6 +101,7 @@ class Host_writer {
   std::string temp_path_;  // empty when writing in place
   int fd_ = -1;
   bool truncate_ = false;  // a regular file written in place ends where the new content ends
+  bool collect_ = false;   // written in place at Commit, whole
   int64_t written_ = 0;
   std::vector<uint8_t> pending_;  // collected, so that small writes cost no system call each
 };
@@ -104,8 +110,8 @@ class Host_writer {
 void Write_host_file(const std::string& path, const uint8_t* data, size_t n,
                      Links links = Links::Follow);
 
-// Test seam: called before each write of a Host_writer, with the temporary file's path
-// (empty when writing in place). nullptr removes it.
+// Test seam: called before each system call that writes a Host_writer's bytes, with the
+// temporary file's path (empty when writing in place). nullptr removes it.
 void Set_write_hook(void (*hook)(const std::string& temp_path));
 
 }  // namespace kd

@@ -323,6 +323,80 @@ TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
   }
 }
 
+int hook_signal = 0;
+int hook_calls = 0;
+
+// Saves a new image over a hard-linked one (so it is written in place) in a child process
+// that gets the signal just before the second piece is written; returns how it ended.
+int Save_in_place_interrupted(const std::string& path, const Image_bytes& image, int signal) {
+  const pid_t child = fork();
+  if (child == 0) {
+    hook_signal = signal;
+    Set_write_hook([](const std::string&) {
+      if (++hook_calls == 2) raise(hook_signal);
+    });
+    Save_image_file(path, image);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// The backups a writer left in folder.
+std::vector<std::string> Backups(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".kdbackup", 0) == 0) found.push_back(entry.path());
+  return found;
+}
+
+TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    test::Temp_dir dir;
+    const std::string path = dir.Path("a.edd");
+    auto old_image = test::Blank_state();
+    Save_image_file(path, old_image->KD_image);
+    std::filesystem::create_hard_link(path, dir.Path("link.edd"));
+    auto image = std::make_unique<Image_bytes>();
+    const auto pattern = test::Pattern(Image_size);
+    std::copy(pattern.begin(), pattern.end(), image->begin());
+    const int status = Save_in_place_interrupted(path, *image, signal_number);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(test::Read_file(dir.Path("link.edd")), pattern);  // whole, never torn
+    EXPECT_EQ(Stat(path).st_nlink, 2u);
+    EXPECT_EQ(Temp_files(dir.Root()), 0);
+  }
+}
+
+TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
+  test::Temp_dir dir;
+  const std::string path = dir.Path("a.edd");
+  auto old_image = test::Blank_state();
+  Save_image_file(path, old_image->KD_image);
+  std::filesystem::create_hard_link(path, dir.Path("link.edd"));
+  auto image = std::make_unique<Image_bytes>();
+  image->fill(0x5A);
+  const int status = Save_in_place_interrupted(path, *image, SIGKILL);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const auto backups = Backups(dir.Root());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(test::Read_file(backups[0]),
+            std::vector<uint8_t>(old_image->KD_image.begin(), old_image->KD_image.end()));
+}
+
+TEST(Host_writer, ANameFromTheImageReplacesAHardLinkedFile) {
+  test::Temp_dir dir;
+  test::Write_file(dir.Path("victim"), Old);
+  std::filesystem::create_hard_link(dir.Path("victim"), dir.Path("t"));
+  const std::vector<uint8_t> bytes = {9, 9};
+  Write_host_file(dir.Path("t"), bytes.data(), bytes.size(), Links::Refuse);
+  EXPECT_EQ(test::Read_file(dir.Path("t")), bytes);
+  EXPECT_EQ(test::Read_file(dir.Path("victim")), Old);
+  EXPECT_EQ(Stat(dir.Path("victim")).st_nlink, 1u);
+}
+
 // True when another process holds the writer lock on the file now at path.
 bool Locked_elsewhere(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY);

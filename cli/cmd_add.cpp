@@ -11,7 +11,7 @@ int Cmd_add(const Args& args) {
       throw Usage_error("standard input (-) needs --as NAME");
   std::optional<kd::Slot> key;
   if (!args.as_name.empty()) key = Parse_name(args.as_name, true);
-  const kd::Image_lock lock(args.operands[0]);
+  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
   auto kd = Load_image(args.operands[0]);
   for (size_t i = 1; i <= hosts; ++i) Add_host(*kd, args.operands[i], key, 0, args);
   Save_image(*kd, args.operands[0]);

@@ -48,8 +48,9 @@ std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p) {
 
 int Cmd_check(const Args& args) {
   const std::string& path = args.operands[0];
-  std::optional<kd::Image_lock> lock;  // only a repair writes
-  if (args.Has("--repair")) lock.emplace(path);
+  const bool repair = args.Has("--repair");  // only a repair writes
+  const auto lock =
+      Lock_image(path, repair ? kd::Lock_mode::Exclusive : kd::Lock_mode::Shared, args);
   auto kd = Load_image(path);
   const auto problems = kd::Check_directory(*kd);
   const int32_t wrong = kd::KS_kd(*kd);
@@ -57,12 +58,12 @@ int Cmd_check(const Args& args) {
     std::fprintf(args.out, "checksums: ok\n");
   } else {
     std::fprintf(args.out, "checksums: %d sectors wrong\n", wrong);
-    if (lock) kd::Save_image_file(path, kd->KD_image);
+    if (repair) kd::Save_image_file(path, kd->KD_image);
   }
   if (problems.empty()) std::fprintf(args.out, "directory: ok\n");
   for (const auto& p : problems)
     std::fprintf(args.out, "directory: %s\n", Problem_text(*kd, p).c_str());
-  return (wrong == 0 || lock) && problems.empty() ? 0 : 1;
+  return (wrong == 0 || repair) && problems.empty() ? 0 : 1;
 }
 
 }  // namespace kdtool

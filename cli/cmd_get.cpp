@@ -4,6 +4,7 @@
 
 namespace kdtool {
 int Cmd_get(const Args& args) {
+  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   auto kd = Load_image(args.operands[0]);
   const std::string& name = args.operands[1];
   const std::vector<int> slots = Find_files(*kd, name);

@@ -27,6 +27,7 @@ void Print_json(const kd::KD_state& kd, std::FILE* out) {
 }  // namespace
 
 int Cmd_ls(const Args& args) {
+  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   auto kd = Load_image(args.operands[0]);
   if (args.Has("--json")) {
     Print_json(*kd, args.out);

@@ -10,7 +10,7 @@ int Cmd_new(const Args& args) {
   struct stat st;
   if (!args.Has("--force") && lstat(path.c_str(), &st) == 0)
     throw Failure("file exists: " + path + " (use --force to replace it)");
-  const kd::Image_lock lock(path);
+  const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
   kd::KD_state kd;
   kd::Clear_KD(kd);
   kd::Save_image_file(path, kd.KD_image);

@@ -73,7 +73,7 @@ int Cmd_pack(const Args& args) {
       throw Failure(message + " (adding " + file.path.string() + ")");
     }
   }
-  const kd::Image_lock lock(image);
+  const auto lock = Lock_image(image, kd::Lock_mode::Exclusive, args);
   Save_image(*kd, image);
   return 0;
 }

@@ -7,7 +7,7 @@
 namespace kdtool {
 
 int Cmd_ren(const Args& args) {
-  const kd::Image_lock lock(args.operands[0]);
+  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
   auto kd = Load_image(args.operands[0]);
   const std::string& old_name = args.operands[1];
   const std::string& new_name = args.operands[2];

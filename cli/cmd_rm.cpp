@@ -6,7 +6,7 @@
 namespace kdtool {
 
 int Cmd_rm(const Args& args) {
-  const kd::Image_lock lock(args.operands[0]);
+  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
   auto kd = Load_image(args.operands[0]);
   // Every name must match before anything goes: all or nothing.
   std::vector<kd::Slot> keys;

@@ -9,6 +9,7 @@ namespace kdtool {
 
 int Cmd_unpack(const Args& args) {
   namespace fs = std::filesystem;
+  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   auto kd = Load_image(args.operands[0]);
   const fs::path folder = args.operands[1];
   // User area 0 goes into the folder itself, user area N into its subfolder uN.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kd/host_file.h"
+#include "kd/image_file.h"
 #include "kd/kd_state.h"
 
 namespace kdtool {
@@ -36,8 +37,13 @@ struct Args {
   bool Has(const std::string& flag) const;
 };
 
-// Reads a whole image file (refusing any other size) and scans its directory. A command
-// that changes the image holds a kd::Image_lock on it from before this call until saved.
+// The lock a command holds on its image from before it reads it: exclusive until the
+// changed image is saved, shared while it only reads. Says once on args.err when it waits
+// more than a second.
+kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args);
+
+// Reads a whole image file (refusing any other size) and scans its directory, under the
+// command's lock.
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path);
 
 // Recomputes the checksum table and replaces the image file with the image, all or nothing.

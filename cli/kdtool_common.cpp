@@ -124,6 +124,12 @@ bool Args::Has(const std::string& flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
+kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args) {
+  return kd::Image_lock(path, mode, [&] {
+    std::fprintf(args.err, "kdtool: waiting for %s: another program is using it\n", path.c_str());
+  });
+}
+
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
   auto kd = std::make_unique<kd::KD_state>();
   kd::Clear_KD(*kd);

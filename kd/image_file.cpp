@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "kd/host_file.h"
 
@@ -81,15 +83,35 @@ std::optional<File_identity> Identity_of(const std::string& path) {
   return File_identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-Image_lock::Image_lock(const std::string& path) {
+namespace {
+
+// Takes the lock on fd, trying for a second before it says that it waits; the errno of a
+// failure, or 0.
+int Take_lock(int fd, Lock_mode mode, const std::function<void()>& waiting, bool& said) {
+  const int operation = mode == Lock_mode::Shared ? LOCK_SH : LOCK_EX;
+  for (int tries = 0; !said && tries < 100; ++tries) {
+    if (flock(fd, operation | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!said && waiting) waiting();
+  said = true;
+  while (flock(fd, operation) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+}  // namespace
+
+Image_lock::Image_lock(const std::string& path, Lock_mode mode,
+                       const std::function<void()>& waiting) {
+  bool said = false;  // the wait is told once, also when the file was replaced meanwhile
   for (;;) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return;
     struct stat locked;
     if (fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode)) break;
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
+    if (const int e = Take_lock(fd_, mode, waiting, said)) {
       ::close(fd_);
       throw Host_error(Host_op::Open, path, e);
     }

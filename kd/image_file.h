@@ -3,6 +3,7 @@
 // No historical names: all ours.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,12 +52,18 @@ struct File_identity {
 // The identity of what is at path now, or nothing when nothing is there.
 std::optional<File_identity> Identity_of(const std::string& path);
 
-// An exclusive advisory lock on the image file at path, held by every command that changes
-// it from before it reads the image until the new file is in place; waits while another
-// writer holds it. Nothing is locked when no regular file is there yet.
+// Readers share the lock; a writer holds it alone.
+enum class Lock_mode { Shared, Exclusive };
+
+// An advisory lock on the image file at path: exclusive for every command that changes it,
+// from before it reads the image until the new file is in place; shared for one that only
+// reads it, while it reads (so that a file rewritten in place is never seen half-written).
+// Waits while a conflicting lock is held, calling waiting once when that lasts more than a
+// second. Nothing is locked when no regular file is there yet.
 class Image_lock {
  public:
-  explicit Image_lock(const std::string& path);
+  explicit Image_lock(const std::string& path, Lock_mode mode = Lock_mode::Exclusive,
+                      const std::function<void()>& waiting = {});
   ~Image_lock();
   Image_lock(const Image_lock&) = delete;
   Image_lock& operator=(const Image_lock&) = delete;

@@ -425,6 +425,13 @@ void TSDIAppForm::Timer1Timer() {
 
 void TSDIAppForm::Status(const QString& text) { status_panels_[1]->setText(text); }
 
+std::function<void()> TSDIAppForm::Waiting_for(const QString& path) {
+  return [this, path] {
+    Status("waiting for " + After_last_slash(path, false) + ": another program is using it");
+    status_panels_[1]->repaint();  // the wait that follows lets no event through
+  };
+}
+
 void TSDIAppForm::Report(const QString& text, int flag) {
   Status(text);
   Start_Timer(flag);
@@ -615,6 +622,7 @@ void TSDIAppForm::Open_image(const QString& path) {
   }
   open_file_name_ = path;
   Command_lock lock(*this);
+  const kd::Image_lock reading(Local(path), kd::Lock_mode::Shared, Waiting_for(path));
   auto image = std::make_unique<kd::Image_bytes>();  // the image changes only after a complete read
   try {
     const auto reading_starts = [this](int64_t) {
@@ -656,7 +664,8 @@ void TSDIAppForm::FileSave1Execute() {
   }
   Status("Запись файла...");
   Command_lock lock(*this);
-  const kd::Image_lock image_lock(Local(path));  // kdtool may be changing the same file
+  // kdtool may be changing the same file
+  const kd::Image_lock image_lock(Local(path), kd::Lock_mode::Exclusive, Waiting_for(path));
   ProgressBar1->setMaximum(kd::Image_size);
   ProgressBar1->setValue(0);
   kd::Save_image_file(Local(path), kd_->KD_image,

@@ -91,6 +91,8 @@ class TSDIAppForm : public QMainWindow {
   bool Discard_confirmed();
   void Show_directory();
   void Status(const QString& text);
+  // What a wait for the image file's lock shows in the status line.
+  std::function<void()> Waiting_for(const QString& path);
   // The status report that ends a command: its text, then the green or red second.
   void Report(const QString& text, int flag);
   int Selected_slot() const;

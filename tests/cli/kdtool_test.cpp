@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "kd/checksum.h"
 #include "kd/directory.h"
+#include "kd/image_file.h"
 #include "kd/names.h"
 #include "kd/rename_delete.h"
 #include "support/image_fixture.h"
@@ -285,6 +289,37 @@ TEST_F(Kdtool, ParallelWritersLoseNothing) {
     EXPECT_EQ(Wait(rm), 0);
     EXPECT_EQ(Run("ls a.edd").out, "0 F1      BIN   3K\nfree 231K used 3K entries 63\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Kdtool, AReaderWaitsForAWriterAndThenReadsTheNewImage) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  {
+    const kd::Image_lock other_reader(dir.Path("a.edd"), kd::Lock_mode::Shared);
+    EXPECT_EQ(Run("ls a.edd").err, "");  // readers share the lock
+  }
+  std::atomic<bool> done = false;
+  Result listing;
+  std::thread reader;
+  {
+    const kd::Image_lock writer(dir.Path("a.edd"));  // as a kdtool add holds it
+    reader = std::thread([&] {
+      listing = Run("ls a.edd");
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(done);
+    auto kd = kd::test::Blank_state();
+    kd::test::Add_bytes(*kd, "NEW", "BIN", Pattern(100));
+    kd::Save_image_file(dir.Path("a.edd"), kd->KD_image);  // replaced, as a writer does
+  }
+  reader.join();
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.out.substr(0, 8), "0 NEW   ");
+  EXPECT_EQ(listing.err, "kdtool: waiting for a.edd: another program is using it\n");
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ int Cmd_get(const Args& args) {
     // A path the person gave is followed; a name from the image never leads through a link.
     const bool named = dest_given && !into_folder;
     const std::string host = Host_name(*kd, slots[0]);
-    const std::string path =
+    std::string path =
         named ? dest : (std::filesystem::path(dest_given ? dest : "") / host).string();
+    if (path == "-" && !named) path = "./-";  // a file of the image named "-" is a file here
     if (Copy_to_host(*kd, slots[0], path, named ? kd::Links::Follow : kd::Links::Refuse, args))
       return 0;
     throw Failure("read error: " + name);

@@ -1,36 +1,79 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "cli/kdtool.h"
 #include "kd/directory.h"
 
 namespace kdtool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Refuses, before anything is written, a folder or a file of the plan that is there and is
+// not what the unpack may write into or replace: the image chooses the names.
+void Check_plan(const std::map<int, fs::path>& folders,
+                const std::vector<std::pair<int, fs::path>>& files, const kd::KD_state& kd,
+                bool force) {
+  struct stat st;
+  for (const auto& [user, folder] : folders) {
+    if (lstat(folder.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode))
+      throw kd::Host_error(kd::Host_op::Link, folder.string(), "");  // a planted link
+    if (!S_ISDIR(st.st_mode)) throw Failure("not a folder: " + folder.string());
+  }
+  for (const auto& [slot, path] : files) {
+    for (const auto& [user, folder] : folders)
+      if (path == folder)
+        throw Failure(path.string() + " would be both the file " + Name_text(kd.File_tab[slot]) +
+                      " and the folder of user area " + std::to_string(user));
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) throw kd::Host_error(kd::Host_op::Link, path.string(), "");
+    if (S_ISDIR(st.st_mode)) throw Failure("a folder is in the way: " + path.string());
+    if (!force) throw Failure("file exists: " + path.string() + " (use --force to replace it)");
+  }
+}
+
+// Makes a user area's folder, or enters the one there, never through a symbolic link.
+void Make_user_folder(const fs::path& folder) {
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    throw kd::Host_error(kd::Host_op::Create, folder.string(), errno);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP) throw kd::Host_error(kd::Host_op::Link, folder.string(), "");
+  if (fd < 0) throw kd::Host_error(kd::Host_op::Create, folder.string(), errno);
+  close(fd);
+}
+
+}  // namespace
 
 int Cmd_unpack(const Args& args) {
-  namespace fs = std::filesystem;
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   auto kd = Load_image(args.operands[0]);
   const fs::path folder = args.operands[1];
-  // User area 0 goes into the folder itself, user area N into its subfolder uN.
+  // User area 0 goes into the folder itself, user area N into its subfolder uN. A file is
+  // written once however many times its first extent is listed.
   std::vector<std::vector<int>> by_user(16);
   for (int l = 0; l < kd::Dir_entries; ++l)
-    if (kd::Slot_is_listed(*kd, l)) by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
+    if (kd::Slot_is_listed(*kd, l) && kd::Listed_slot(*kd, kd->File_tab[l]) == l)
+      by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
+  std::map<int, fs::path> user_folders;
   std::vector<std::pair<int, fs::path>> plan;
   for (int user = 0; user < 16; ++user) {
+    if (by_user[user].empty()) continue;
     Check_distinct_host_names(*kd, by_user[user]);
-    const fs::path into = user == 0 ? folder : folder / ("u" + std::to_string(user));
+    fs::path into = folder;
+    if (user > 0) into = user_folders[user] = folder / ("u" + std::to_string(user));
     for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot));
   }
-  struct stat st;
-  if (!args.Has("--force"))
-    for (const auto& [slot, path] : plan)
-      if (lstat(path.c_str(), &st) == 0)
-        throw Failure("file exists: " + path.string() + " (use --force to replace it)");
-  fs::create_directories(folder);  // also for an image without files
+  Check_plan(user_folders, plan, *kd, args.Has("--force"));
+  fs::create_directories(folder);  // the person named it; also for an image without files
+  for (const auto& [user, user_folder] : user_folders) Make_user_folder(user_folder);
   int status = 0;
   for (const auto& [slot, path] : plan) {
-    fs::create_directories(path.parent_path());
     if (Copy_to_host(*kd, slot, path.string(), kd::Links::Refuse, args)) continue;
     std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
     status = 1;

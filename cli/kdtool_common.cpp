@@ -82,7 +82,9 @@ std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argume
   std::vector<int> slots;
   for (int l = 0; l < kd::Dir_entries; ++l) {
     const kd::Slot& slot = kd.File_tab[l];
-    if (kd::Slot_is_listed(kd, l) && (any_user || slot[kd::User_byte] == user) &&
+    // One file however many times its first extent is listed: its first listed slot.
+    if (kd::Slot_is_listed(kd, l) && kd::Listed_slot(kd, slot) == l &&
+        (any_user || slot[kd::User_byte] == user) &&
         Glob(name, Field_bytes(slot, kd::Name_byte, 8)) &&
         Glob(ext, Field_bytes(slot, kd::Ext_byte, 3)))
       slots.push_back(l);
@@ -227,8 +229,9 @@ bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write) {
 bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links links,
                   const Args& args) {
   if (path == "-")
-    return Copy_file(kd, slot, args.Has("--text"),
-                     [&](const uint8_t* bytes, size_t n) { std::fwrite(bytes, 1, n, args.out); });
+    return Copy_file(kd, slot, args.Has("--text"), [&](const uint8_t* bytes, size_t n) {
+      if (n > 0) std::fwrite(bytes, 1, n, args.out);  // an empty text has no bytes at all
+    });
   kd::Host_writer writer(path, links);
   const bool complete = Copy_file(kd, slot, args.Has("--text"),
                                   [&](const uint8_t* bytes, size_t n) { writer.Write(bytes, n); });

@@ -286,4 +286,96 @@ TEST_F(Pipeline, UnpackWritesWhatItCanAndReportsTheRest) {
   EXPECT_EQ(Read_file(dir.Path("out/u4/HOLE")).size(), 8u * 128);
 }
 
+// Every file and folder under root, with the target of each symbolic link.
+std::set<std::string> Everything(const fs::path& root) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    found.insert(fs::relative(entry.path(), root).string() +
+                 (entry.is_symlink() ? " -> " + fs::read_symlink(entry.path()).string() : ""));
+  return found;
+}
+
+TEST_F(Pipeline, UnpackRefusesWhatWouldWriteOutsideOrHalfAndWritesNothing) {
+  struct Unpack_case {
+    const char* what;
+    std::function<void(kd::KD_state&)> image;     // files beside 0:README and 1:GAME.COM
+    std::function<void(const fs::path&)> before;  // what is in DIR and beside it
+    const char* flags;
+    std::string err;
+  };
+  // clang-format off
+  const Unpack_case cases[] = {
+      {"a planted user folder", [](auto&) {}, [](const fs::path& out) { fs::create_directory_symlink("../elsewhere", out / "u1"); },
+       "", "kdtool: will not write through a symbolic link: out/u1\n"},
+      {"a planted user folder, --force", [](auto&) {}, [](const fs::path& out) { fs::create_directory_symlink("../elsewhere", out / "u1"); },
+       " --force", "kdtool: will not write through a symbolic link: out/u1\n"},
+      {"a file where a user folder goes", [](auto&) {}, [](const fs::path& out) { Write_file((out / "u1").string(), {1}); },
+       " --force", "kdtool: not a folder: out/u1\n"},
+      {"a file named as a user folder", [](auto& kd) { Put_entry(kd, 2, 0, "u1", "", 0, 1, {4}); }, [](const fs::path&) {},
+       "", "kdtool: out/u1 would be both the file 0:u1 and the folder of user area 1\n"},
+      {"a link in the middle of the files", [](auto&) {}, [](const fs::path& out) { fs::create_directory(out / "u1"); fs::create_symlink("../../elsewhere/x", out / "u1/GAME.COM"); },
+       " --force", "kdtool: will not write through a symbolic link: out/u1/GAME.COM\n"},
+      {"a folder in the way of a file", [](auto&) {}, [](const fs::path& out) { fs::create_directory(out / "README"); },
+       " --force", "kdtool: a folder is in the way: out/README\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto kd = kd::test::Blank_state();
+    Put_entry(*kd, 0, 0, "README", "", 0, 1, {2});
+    Put_entry(*kd, 1, 1, "GAME", "COM", 0, 1, {3});
+    c.image(*kd);
+    kd::KS_kd(*kd);
+    Write_image(*kd);
+    fs::remove_all(dir.Path("out"));
+    fs::remove_all(dir.Path("elsewhere"));
+    fs::create_directory(dir.Path("out"));
+    fs::create_directory(dir.Path("elsewhere"));
+    c.before(dir.Path("out"));
+    const auto out_before = Everything(dir.Path("out"));
+    const Result r = Run(std::string("unpack a.edd out") + c.flags);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(Everything(dir.Path("out")), out_before);  // nothing written anywhere
+    EXPECT_TRUE(fs::is_empty(dir.Path("elsewhere")));
+  }
+}
+
+TEST_F(Pipeline, AFirstExtentListedTwiceIsOneFile) {
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "A", "TXT", 0, 1, {2});
+  Put_entry(*kd, 1, 0, "A", "TXT", 0, 1, {3});  // the damage: extent 0 again
+  Put_entry(*kd, 2, 0, "B", "TXT", 0, 1, {4});
+  for (int block : {2, 3}) kd::test::Fill_record(*kd, block, 0, 0x41);
+  kd::Read_dir_kd(*kd);
+  kd::KS_kd(*kd);
+  Write_image(*kd);
+  // clang-format off
+  const Case cases[] = {
+      {"unpack a.edd out", 0, "", ""},
+      {"get a.edd 'A*.*' got", 0, "", ""},
+      {"ren a.edd 'A*.*' C.TXT", 0, "", ""},
+  };
+  // clang-format on
+  fs::create_directory(dir.Path("got"));
+  for (const auto& c : cases) Expect(c);
+  EXPECT_EQ(Read_file(dir.Path("out/A.TXT")), std::vector<uint8_t>(128, 0x41));
+  EXPECT_EQ(Read_file(dir.Path("out/B.TXT")).size(), 128u);
+  EXPECT_EQ(Read_file(dir.Path("got/A.TXT")), std::vector<uint8_t>(128, 0x41));
+  EXPECT_EQ(Run("ls a.edd").out.substr(0, 18), "0 C       TXT   1K");
+}
+
+TEST_F(Pipeline, AFileNamedMinusIsAFileAndAnEmptyTextGoesOutEmpty) {
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "-", "", 0, 1, {2});
+  Put_entry(*kd, 1, 0, "EMPTY", "TXT", 0, 1, {3});
+  kd::test::Fill_record(*kd, 2, 0, 0x2D);
+  kd::test::Fill_record(*kd, 3, 0, 0x1A);  // ^Z at once: no text at all
+  kd::KS_kd(*kd);
+  Write_image(*kd);
+  Expect({"get a.edd -", 0, "", ""});
+  EXPECT_EQ(Read_file(dir.Path("-")), std::vector<uint8_t>(128, 0x2D));
+  Expect({"get a.edd EMPTY.TXT - --text", 0, "", ""});
+}
+
 }  // namespace

@@ -17,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +31,7 @@
 #include "kd/names.h"
 #include "kd/rename_delete.h"
 #include "ui/ABOUT.h"
+#include "ui/dir_grid.h"
 #include "ui/form_ren.h"
 #include "ui/ui_helpers.h"
 
@@ -55,22 +55,6 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-// A grid header that is never shown: sections of one fixed size, whatever the font (a
-// style's minimum of the font's height plus margins would make rows taller than 20), and
-// measured without text (Qt would load the bold faces of two fonts to measure headings).
-class Hidden_header : public QHeaderView {
- public:
-  Hidden_header(Qt::Orientation orientation, int size) : QHeaderView(orientation) {
-    hide();
-    setMinimumSectionSize(1);
-    setDefaultSectionSize(size);
-    setSectionResizeMode(QHeaderView::Fixed);
-  }
-
- protected:
-  QSize sectionSizeFromContents(int) const override { return {1, 1}; }
-};
 
 }  // namespace
 
@@ -319,28 +303,12 @@ QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const Q
 }
 
 void TSDIAppForm::Build_controls(QWidget* client) {
-  Tab_fn = new QTableWidget(client);
-  Tab_fn->setObjectName("Tab_fn");
+  Tab_fn = new Dir_grid(client);
   Tab_fn->setGeometry(8, 40, 641, 340);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPixelSize(13);
-  Tab_fn->setFont(fixed);
-  Tab_fn->setHorizontalHeader(new Hidden_header(Qt::Horizontal, 158));
-  Tab_fn->setVerticalHeader(new Hidden_header(Qt::Vertical, 20));
-  Tab_fn->setRowCount(16);
-  Tab_fn->setColumnCount(4);
-  Tab_fn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Tab_fn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Tab_fn->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Tab_fn->setSelectionMode(QAbstractItemView::SingleSelection);
-  Tab_fn->setContextMenuPolicy(Qt::PreventContextMenu);
-  Tab_fn->setTabKeyNavigation(false);        // Tab goes on to the next control
-  Tab_fn->viewport()->setAcceptDrops(true);  // host files dropped here are added
-  Tab_fn->installEventFilter(this);
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 16; ++r) Tab_fn->setItem(r, c, new QTableWidgetItem);
-  Tab_fn->setCurrentCell(0, 0);
-  Tab_fn->viewport()->installEventFilter(this);
+  connect(Tab_fn, &Dir_grid::Files_dropped, this, &TSDIAppForm::Drop_files);
+  connect(Tab_fn, &Dir_grid::Drag_requested, this,
+          [this](const QList<int>& files) { Run_command([&] { Drag_files_out(files); }); });
+  connect(Tab_fn, &Dir_grid::Popup_requested, this, [this](QPoint at) { PopupMenu1->popup(at); });
 
   // clang-format off
   auto* add = Make_button(client, "ADD_to_EDD", "Добавить", "Добавить файл в образ КД", {664, 40, 113, 25}, &TSDIAppForm::ADD_to_EDDClick);
@@ -401,6 +369,7 @@ void TSDIAppForm::Run_command(const std::function<void()>& command) {
 void TSDIAppForm::Set_commands_enabled(bool enabled) {
   for (QAction* action : command_actions_) action->setEnabled(enabled);
   for (QWidget* button : command_buttons_) button->setEnabled(enabled);
+  Tab_fn->Set_busy(!enabled);
 }
 
 void TSDIAppForm::Process_events_at(int position) {
@@ -438,14 +407,32 @@ void TSDIAppForm::Report(const QString& text, int flag) {
 }
 
 void TSDIAppForm::Show_directory() {
-  for (int l = 0; l < kd::Dir_entries; ++l)
-    Tab_fn->item(l % 16, l / 16)->setText(From_cp1251(kd_->Tab_fn[l]));
+  QStringList texts;
+  QList<bool> listed;
+  for (int l = 0; l < kd::Dir_entries; ++l) {
+    texts << From_cp1251(kd_->Tab_fn[l]);
+    listed << kd::Slot_is_listed(*kd_, l);
+  }
+  Tab_fn->Show_listing(texts);
+  Tab_fn->Set_listed(listed);
   Edit1->setText(QString::number(kd_->Free_K));
   Edit2->setText(QString::number(kd_->Total_K - kd_->Free_K));
 }
 
-int TSDIAppForm::Selected_slot() const {
-  return std::max(0, Tab_fn->currentColumn()) * 16 + std::max(0, Tab_fn->currentRow());
+QList<int> TSDIAppForm::Selected_files() const {
+  QList<int> files;
+  for (int slot : Tab_fn->Selected_slots())
+    if (!kd::Slot_is_empty(*kd_, slot)) files << slot;
+  return files;
+}
+
+QString TSDIAppForm::Host_name(int slot) const {
+  return From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
+}
+
+QString TSDIAppForm::Eleven_characters(int slot) const {
+  const kd::Slot& file = kd_->File_tab[slot];
+  return From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
 }
 
 QString TSDIAppForm::Caption_with(const QString& short_name) const {
@@ -471,75 +458,7 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
   }
-  if (watched == Tab_fn && event->type() == QEvent::KeyPress) {
-    // Only a click or the arrow keys change the cell: typed text does not search the grid.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QString text = key->text();
-    if (!text.isEmpty() && text[0].isPrint() &&
-        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-      return true;
-  }
-  if (watched == Tab_fn->viewport() && Grid_drag_and_drop(event)) return true;
-  if (watched == Tab_fn->viewport() && event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-    // The pop-up acts on the cell selected before, so the press must not move it.
-    PopupMenu1->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-    return true;
-  }
   return QMainWindow::eventFilter(watched, event);
-}
-
-bool TSDIAppForm::Grid_drag_and_drop(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!busy_ && drag->mimeData()->hasUrls()) {
-        drag->acceptProposedAction();
-      } else {
-        drag->ignore();  // no drop while a long loop runs
-      }
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      QStringList paths;
-      for (const QUrl& url : drop->mimeData()->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
-      if (busy_ || paths.isEmpty()) {
-        drop->ignore();
-        return true;
-      }
-      drop->acceptProposedAction();
-      // The dialogs of the add flow run after the drop has ended.
-      QTimer::singleShot(0, this, [this, paths] { Drop_files(paths); });
-      return true;
-    }
-    case QEvent::MouseButtonPress: {
-      const auto* press = static_cast<QMouseEvent*>(event);
-      pressed_slot_ = -1;
-      if (press->button() != Qt::LeftButton) return false;
-      const QModelIndex cell = Tab_fn->indexAt(press->position().toPoint());
-      if (cell.isValid()) pressed_slot_ = cell.column() * 16 + cell.row();
-      press_at_ = press->position().toPoint();
-      return false;  // the press still selects the cell
-    }
-    case QEvent::MouseMove: {
-      const auto* move = static_cast<QMouseEvent*>(event);
-      if (!(move->buttons() & Qt::LeftButton)) return false;
-      // With the button held the cell stays: a move only ever starts a drag out.
-      const bool far = (move->position().toPoint() - press_at_).manhattanLength() >=
-                       QApplication::startDragDistance();
-      if (far && pressed_slot_ >= 0 && !busy_ && kd::Slot_is_listed(*kd_, pressed_slot_)) {
-        const int slot = pressed_slot_;
-        pressed_slot_ = -1;
-        Run_command([this, slot] { Drag_file_out(slot); });
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
 }
 
 void TSDIAppForm::Drop_files(const QStringList& paths) {
@@ -558,21 +477,25 @@ void TSDIAppForm::Drop_files(const QStringList& paths) {
   });
 }
 
-// Copies the file out under its safe default name into a private folder, and offers that
-// file: a file manager or another program receives a real file.
-void TSDIAppForm::Drag_file_out(int slot) {
+// Copies the files out under their safe default names into a private folder, and offers
+// those files: a file manager or another program receives real files.
+void TSDIAppForm::Drag_files_out(const QList<int>& files) {
   if (!drag_folder_) drag_folder_ = std::make_unique<QTemporaryDir>();
   const QString folder = drag_folder_->path() + "/" + QString::number(++drags_);
   QDir().mkpath(folder);
-  const QString path = folder + "/" + From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
-  const int32_t total = kd::Count_records(*kd_, slot);
-  if (kd::Copy_out_file(
-          *kd_, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
-    Report("Ошибка чтения файла с образа КД.", 1);
-    return;
+  QList<QUrl> urls;
+  for (int slot : files) {
+    const QString path = folder + "/" + Host_name(slot);
+    const int32_t total = kd::Count_records(*kd_, slot);
+    if (kd::Copy_out_file(
+            *kd_, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
+      Report("Ошибка чтения файла с образа КД.", 1);
+      return;
+    }
+    urls << QUrl::fromLocalFile(path);
   }
   auto* data = new QMimeData;
-  data->setUrls({QUrl::fromLocalFile(path)});
+  data->setUrls(urls);
   query_->Drag_out(data);
 }
 
@@ -745,12 +668,17 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
 }
 
 void TSDIAppForm::LOAD_of_EDDClick() {
-  const int slot = Selected_slot();
-  if (kd::Slot_is_empty(*kd_, slot)) {
+  const QList<int> files = Selected_files();
+  if (files.isEmpty()) {
     Report("Файл НЕ Записан! - Отмена записи.", 1);
     return;
   }
-  save_file_name_ = From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
+  if (files.size() > 1) {
+    Copy_files_out(files);
+    return;
+  }
+  const int slot = files[0];
+  save_file_name_ = Host_name(slot);
   const int32_t total = kd::Count_records(*kd_, slot);  // an empty file copies out empty
   ProgressBar1->setValue(0);
   ProgressBar1->setMaximum(std::max(total, 1));  // 0..0 would make a busy indicator
@@ -766,16 +694,64 @@ void TSDIAppForm::LOAD_of_EDDClick() {
   }
   Status("Запись файла...");
   Command_lock lock(*this);
-  const int flag = kd::Copy_out_file(*kd_, total, Local(path),
-                                     [this](int64_t i) { Process_events_at(static_cast<int>(i)); });
+  const int flag = Copy_out(slot, path, kd::Links::Follow);
   Report(flag == 0 ? "Файл " + After_last_slash(path, true) + " Записан."
                    : "Ошибка чтения файла с образа КД.",
          flag);
 }
 
+int TSDIAppForm::Copy_out(int slot, const QString& path, kd::Links links) {
+  const int32_t total = kd::Count_records(*kd_, slot);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setMaximum(std::max(total, 1));
+  return kd::Copy_out_file(
+      *kd_, total, Local(path), [this](int64_t i) { Process_events_at(static_cast<int>(i)); },
+      links);
+}
+
+// Several files into one folder, each under its default host name, in listing order.
+void TSDIAppForm::Copy_files_out(const QList<int>& files) {
+  QStringList names;
+  for (int slot : files) {
+    if (names.contains(Host_name(slot))) {
+      Report("Файлы с одинаковым именем: " + Host_name(slot) + ".", 1);
+      return;
+    }
+    names << Host_name(slot);
+  }
+  const QString folder = query_->Choose_folder("Копировать файлы в папку");
+  if (folder.isEmpty()) {
+    Start_Timer(0);  // as a cancelled copy-out ends
+    return;
+  }
+  Command_lock lock(*this);
+  std::optional<Replace_answer> for_all;
+  int written = 0;
+  for (int i = 0; i < files.size(); ++i) {
+    const QString path = folder + "/" + names[i];
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+      Replace_answer answer = for_all.value_or(Replace_answer::No);
+      if (!for_all)
+        answer = query_->Ask_replace("Файл " + names[i] + " уже есть. Заменить?", "Замена файла");
+      if (answer == Replace_answer::Yes_to_all || answer == Replace_answer::No_to_all)
+        for_all = answer;
+      if (answer == Replace_answer::No || answer == Replace_answer::No_to_all) continue;
+    }
+    Status("Запись файла...");
+    if (Copy_out(files[i], path, kd::Links::Refuse) != 0) {  // the name came from the image
+      Report("Ошибка чтения файла с образа КД.", 1);
+      Tab_fn->Select_only(files[0]);
+      return;
+    }
+    ++written;
+  }
+  Report("Записано файлов: " + QString::number(written) + ".", 0);
+  Tab_fn->Select_only(files[0]);
+}
+
 void TSDIAppForm::File_renClick() {
-  const int slot = Selected_slot();
-  if (kd::Slot_is_empty(*kd_, slot)) {
+  const int slot = Tab_fn->Current_selected_slot();
+  if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
     Report("Файл не выбран.", 1);
     return;
   }
@@ -795,16 +771,33 @@ void TSDIAppForm::File_renClick() {
 }
 
 void TSDIAppForm::DEL_on_EDDClick() {
-  const int slot = Selected_slot();
-  if (kd::Slot_is_empty(*kd_, slot)) {
+  const QList<int> files = Selected_files();
+  if (files.isEmpty()) {
     Report("Файл не выбран.", 1);
     return;
   }
-  const kd::Slot& file = kd_->File_tab[slot];
-  const QString name =
-      From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
+  if (files.size() > 1) {
+    Delete_files(files);
+    return;
+  }
+  const QString name = Eleven_characters(files[0]);
   if (!query_->Ask_yes_no(name, "Удалить файл?")) return;
-  kd::Delete_file(*kd_, slot);
+  kd::Delete_file(*kd_, files[0]);
   Show_directory();
   Report("Удален файл: " + name, 0);
+}
+
+// One question for all, "Нет" the default: Enter must not delete a dozen files.
+void TSDIAppForm::Delete_files(const QList<int>& files) {
+  QStringList lines;
+  for (int i = 0; i < files.size() && i < 10; ++i) lines << Eleven_characters(files[i]);
+  if (files.size() > 10) lines << "… и ещё " + QString::number(files.size() - 10);
+  if (!query_->Ask_yes_no(lines.join("\n"), "Удалить файлы?", false)) return;
+  std::vector<kd::Slot> keys;  // each delete rescans: the slots move, the keys stay
+  for (int slot : files) keys.push_back(kd_->File_tab[slot]);
+  for (const kd::Slot& key : keys)
+    if (const int slot = kd::Listed_slot(*kd_, key); slot >= 0) kd::Delete_file(*kd_, slot);
+  Show_directory();
+  Report("Удалено файлов: " + QString::number(files.size()) + ".", 0);
+  Tab_fn->Select_only(files[0]);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "kd/host_file.h"
 #include "kd/image_file.h"
 #include "kd/kd_state.h"
 #include "ui/User_query.h"
@@ -17,7 +18,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTableWidget;
+class Dir_grid;
 class QTemporaryDir;
 class QToolBar;
 class TAboutBox;
@@ -81,8 +82,11 @@ class TSDIAppForm : public QMainWindow {
   // Open and Add after their file dialogs; Add returns false when a dialog was cancelled.
   void Open_image(const QString& path);
   bool Add_host_file(const QString& path);
-  bool Grid_drag_and_drop(QEvent* event);
-  void Drag_file_out(int slot);
+  void Drag_files_out(const QList<int>& files);
+  // Copies one file out to path, with the progress bar; Copy_out_file's result.
+  int Copy_out(int slot, const QString& path, kd::Links links);
+  void Copy_files_out(const QList<int>& files);
+  void Delete_files(const QList<int>& files);
   // Locks every entry point while a long loop lets events through.
   class Command_lock;
   void Set_commands_enabled(bool enabled);
@@ -95,7 +99,11 @@ class TSDIAppForm : public QMainWindow {
   std::function<void()> Waiting_for(const QString& path);
   // The status report that ends a command: its text, then the green or red second.
   void Report(const QString& text, int flag);
-  int Selected_slot() const;
+  // The selected cells that hold a file, in listing order.
+  QList<int> Selected_files() const;
+  // A file's default host name, and the eleven characters of its name and extension.
+  QString Host_name(int slot) const;
+  QString Eleven_characters(int slot) const;
   int Run_rename_dialog();
   bool Resolve_name_clash(bool dialog_first);
   QString Caption_with(const QString& short_name) const;
@@ -107,8 +115,6 @@ class TSDIAppForm : public QMainWindow {
   std::unique_ptr<kd::KD_state> kd_;
   std::unique_ptr<QTemporaryDir> drag_folder_;  // files dragged out; gone when the program ends
   int drags_ = 0;
-  QPoint press_at_;
-  int pressed_slot_ = -1;
   struct Own_file;  // the image's file as the last Open or Save left it
   std::unique_ptr<Own_file> own_file_;
   Qt_user_query qt_query_{this};
@@ -124,7 +130,7 @@ class TSDIAppForm : public QMainWindow {
   QTimer Timer1;
   QList<QAction*> command_actions_;
   QList<QWidget*> command_buttons_;
-  QTableWidget* Tab_fn = nullptr;
+  Dir_grid* Tab_fn = nullptr;
   QLineEdit* Edit1 = nullptr;
   QLineEdit* Edit2 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
@@ -37,6 +38,30 @@ QString Qt_user_query::Choose_open_file(const QString& file_name) {
 
 QString Qt_user_query::Choose_save_file(const QString& file_name) {
   return Run_file_dialog(parent_, QFileDialog::AcceptSave, file_name);
+}
+
+QString Qt_user_query::Choose_folder(const QString& caption) {
+  return QFileDialog::getExistingDirectory(parent_, caption);
+}
+
+Replace_answer Qt_user_query::Ask_replace(const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent_);
+  const std::pair<const char*, Replace_answer> buttons[] = {
+      {"Да", Replace_answer::Yes},
+      {"Да для всех", Replace_answer::Yes_to_all},
+      {"Нет", Replace_answer::No},
+      {"Нет для всех", Replace_answer::No_to_all}};
+  QList<QAbstractButton*> made;
+  for (const auto& [label, answer] : buttons)
+    made << box.addButton(label,
+                          answer == Replace_answer::Yes || answer == Replace_answer::Yes_to_all
+                              ? QMessageBox::YesRole
+                              : QMessageBox::NoRole);
+  box.setDefaultButton(static_cast<QPushButton*>(made[2]));
+  box.setEscapeButton(made[2]);
+  box.exec();
+  const auto chosen = made.indexOf(box.clickedButton());
+  return chosen < 0 ? Replace_answer::No : buttons[chosen].second;
 }
 
 int Qt_user_query::Show_modal(QDialog& dialog) { return dialog.exec(); }

@@ -8,6 +8,9 @@ class QDialog;
 class QMimeData;
 class QWidget;
 
+// The answers to a question that may come again for each of several files.
+enum class Replace_answer { Yes, Yes_to_all, No, No_to_all };
+
 class User_query {
  public:
   virtual ~User_query() = default;
@@ -17,6 +20,10 @@ class User_query {
   // The file dialogs; file_name is what the dialog offers. An empty result is a cancel.
   virtual QString Choose_open_file(const QString& file_name) = 0;
   virtual QString Choose_save_file(const QString& file_name) = 0;
+  // A folder chosen in a folder dialog with this caption; empty is a cancel.
+  virtual QString Choose_folder(const QString& caption) = 0;
+  // A box with "Да", "Да для всех", "Нет" (the default) and "Нет для всех".
+  virtual Replace_answer Ask_replace(const QString& text, const QString& caption) = 0;
   // Shows a dialog modally and returns its modal result.
   virtual int Show_modal(QDialog& dialog) = 0;
   virtual void Show_error(const QString& text) = 0;
@@ -30,6 +37,8 @@ class Qt_user_query : public User_query {
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
   QString Choose_open_file(const QString& file_name) override;
   QString Choose_save_file(const QString& file_name) override;
+  QString Choose_folder(const QString& caption) override;
+  Replace_answer Ask_replace(const QString& text, const QString& caption) override;
   int Show_modal(QDialog& dialog) override;
   void Show_error(const QString& text) override;
   void Drag_out(QMimeData* data) override;

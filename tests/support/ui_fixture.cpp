@@ -39,6 +39,20 @@ QString Scripted_query::Choose_save_file(const QString& file_name) {
   return answer;
 }
 
+QString Scripted_query::Choose_folder(const QString& caption) {
+  offered << "folder|" + caption;
+  QString answer;
+  if (!Pop(folders, answer)) unexpected << "folder dialog";
+  return answer;
+}
+
+Replace_answer Scripted_query::Ask_replace(const QString& text, const QString& caption) {
+  asked_replace << caption + "|" + text;
+  Replace_answer answer = Replace_answer::No;
+  if (!Pop(replace_answers, answer)) unexpected << "replace " + text;
+  return answer;
+}
+
 int Scripted_query::Show_modal(QDialog& dialog) {
   std::function<int(QDialog&)> run;
   if (!Pop(modals, run)) {
@@ -59,7 +73,8 @@ void Scripted_query::Drag_out(QMimeData* data) {
 }
 
 bool Scripted_query::Used_up() const {
-  return yes_no.empty() && open_files.empty() && save_files.empty() && modals.empty() &&
+  return yes_no.empty() && open_files.empty() && save_files.empty() && folders.empty() &&
+         replace_answers.empty() && modals.empty() &&
          unexpected.isEmpty();
 }
 

@@ -18,12 +18,14 @@
 class Scripted_query : public User_query {
  public:
   std::deque<bool> yes_no;
-  std::deque<QString> open_files, save_files;
+  std::deque<QString> open_files, save_files, folders;
+  std::deque<Replace_answer> replace_answers;
   std::deque<std::function<int(QDialog&)>> modals;
 
   QStringList asked;             // "caption|text" of each Yes/No box
   QStringList asked_no_default;  // the same, for the boxes whose default answer is No
-  QStringList offered;           // "open|name" or "save|name" of each file dialog
+  QStringList offered;           // "open|name", "save|name" or "folder|caption" of each dialog
+  QStringList asked_replace;     // "caption|text" of each replace question
   QStringList errors;
   QList<QUrl> dragged;     // the URLs of each drag out
   QStringList unexpected;  // what was asked with no answer scripted
@@ -31,6 +33,8 @@ class Scripted_query : public User_query {
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
   QString Choose_open_file(const QString& file_name) override;
   QString Choose_save_file(const QString& file_name) override;
+  QString Choose_folder(const QString& caption) override;
+  Replace_answer Ask_replace(const QString& text, const QString& caption) override;
   int Show_modal(QDialog& dialog) override;
   void Show_error(const QString& text) override;
   void Drag_out(QMimeData* data) override;

@@ -1,0 +1,179 @@
+#include "ui/dir_grid.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A grid header that is never shown: sections of one fixed size, whatever the font (a
+// style's minimum of the font's height plus margins would make rows taller than 20), and
+// measured without text (Qt would load the bold faces of two fonts to measure headings).
+class Hidden_header : public QHeaderView {
+ public:
+  Hidden_header(Qt::Orientation orientation, int size) : QHeaderView(orientation) {
+    hide();
+    setMinimumSectionSize(1);
+    setDefaultSectionSize(size);
+    setSectionResizeMode(QHeaderView::Fixed);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int) const override { return {1, 1}; }
+};
+
+}  // namespace
+
+Dir_grid::Dir_grid(QWidget* parent) : QTableWidget(parent) {
+  setObjectName("Tab_fn");
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPixelSize(13);
+  setFont(fixed);
+  setHorizontalHeader(new Hidden_header(Qt::Horizontal, 158));
+  setVerticalHeader(new Hidden_header(Qt::Vertical, 20));
+  setRowCount(16);
+  setColumnCount(4);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  setTabKeyNavigation(false);        // Tab goes on to the next control
+  viewport()->setAcceptDrops(true);  // host files dropped here are added
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 16; ++r) setItem(r, c, new QTableWidgetItem);
+  setCurrentCell(0, 0);
+}
+
+void Dir_grid::Show_listing(const QStringList& texts) {
+  for (int l = 0; l < 64; ++l) item(l % 16, l / 16)->setText(texts.value(l));
+}
+
+QList<int> Dir_grid::Selected_slots() const {
+  QList<int> cells;
+  for (const QModelIndex& cell : selectionModel()->selectedIndexes()) cells << Slot_of(cell);
+  std::sort(cells.begin(), cells.end());
+  return cells;
+}
+
+int Dir_grid::Current_selected_slot() const {
+  const QModelIndex cell = currentIndex();
+  return cell.isValid() && selectionModel()->isSelected(cell) ? Slot_of(cell) : -1;
+}
+
+void Dir_grid::Select_only(int slot) {
+  selectionModel()->setCurrentIndex(Cell(slot), QItemSelectionModel::ClearAndSelect);
+  anchor_ = slot;
+}
+
+void Dir_grid::Select_range(int from, int to) {
+  QItemSelection range;
+  for (int slot = std::min(from, to); slot <= std::max(from, to); ++slot)
+    range.select(Cell(slot), Cell(slot));
+  selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
+}
+
+// Keys never select several cells: an arrow key selects the cell it moves to alone.
+QItemSelectionModel::SelectionFlags Dir_grid::selectionCommand(const QModelIndex&,
+                                                               const QEvent*) const {
+  return QItemSelectionModel::ClearAndSelect;
+}
+
+void Dir_grid::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::SelectAll)) {  // the listed files, no empty cell
+    QItemSelection files;
+    for (int slot = 0; slot < 64; ++slot)
+      if (listed_.value(slot)) files.select(Cell(slot), Cell(slot));
+    selectionModel()->select(files, QItemSelectionModel::ClearAndSelect);
+    return;
+  }
+  // Only a click or the arrow keys change the cell: typed text does not search the grid.
+  const QString text = event->text();
+  if (!text.isEmpty() && text[0].isPrint() &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return;
+  QTableWidget::keyPressEvent(event);
+  anchor_ = Slot_of(currentIndex());
+}
+
+void Dir_grid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    // The pop-up acts on the cells selected before, so the press must not change them.
+    emit Popup_requested(event->globalPosition().toPoint());
+    return;
+  }
+  pressed_slot_ = -1;
+  select_alone_on_release_ = false;
+  const QModelIndex cell = indexAt(event->position().toPoint());
+  if (event->button() != Qt::LeftButton || !cell.isValid()) return;
+  const int slot = Slot_of(cell);
+  pressed_slot_ = slot;
+  press_at_ = event->position().toPoint();
+  if (event->modifiers() & Qt::ControlModifier) {
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::Toggle);
+    anchor_ = slot;
+  } else if (event->modifiers() & Qt::ShiftModifier) {
+    Select_range(anchor_, slot);
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+  } else if (selectionModel()->isSelected(cell) && selectedIndexes().size() > 1) {
+    // Perhaps a drag of them all; a release without moving selects this one alone.
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    select_alone_on_release_ = true;
+  } else {
+    Select_only(slot);
+  }
+}
+
+void Dir_grid::mouseMoveEvent(QMouseEvent* event) {
+  // With the button held the cells stay: a move only ever starts a drag out.
+  if (!(event->buttons() & Qt::LeftButton) || pressed_slot_ < 0 || busy_) return;
+  if ((event->position().toPoint() - press_at_).manhattanLength() <
+      QApplication::startDragDistance())
+    return;
+  const int pressed = pressed_slot_;
+  pressed_slot_ = -1;
+  select_alone_on_release_ = false;
+  if (!listed_.value(pressed)) return;
+  QList<int> files;
+  for (int slot : Selected_slots())
+    if (listed_.value(slot)) files << slot;
+  if (!files.contains(pressed)) files = {pressed};
+  emit Drag_requested(files);
+}
+
+void Dir_grid::mouseReleaseEvent(QMouseEvent*) {
+  if (select_alone_on_release_ && pressed_slot_ >= 0) Select_only(pressed_slot_);
+  select_alone_on_release_ = false;
+  pressed_slot_ = -1;
+}
+
+bool Dir_grid::Accepts(const QDropEvent* event) const {
+  return !busy_ && event->mimeData()->hasUrls();
+}
+
+void Dir_grid::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void Dir_grid::dragMoveEvent(QDragMoveEvent* event) {
+  if (Accepts(event)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();  // no drop while a long loop runs
+  }
+}
+
+void Dir_grid::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (!Accepts(event) || paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // The dialogs of the add flow run after the drop has ended.
+  QTimer::singleShot(0, this, [this, paths] { emit Files_dropped(paths); });
+}

@@ -1,0 +1,59 @@
+// The directory grid of the main window: 64 cells in 4 columns of 16, slot c*16+r in column c
+// and row r, and the selection of files in it. It speaks to the window by signals only.
+// Historical name: Tab_fn (its objectName). Ours: Dir_grid and its members.
+#pragma once
+
+#include <QTableWidget>
+
+class Dir_grid : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  explicit Dir_grid(QWidget* parent);
+
+  // Shows the 64 cell texts, cell l for slot l.
+  void Show_listing(const QStringList& texts);
+
+  // The selected slots in listing order (slot order), empty cells included.
+  QList<int> Selected_slots() const;
+  // The cell clicked last (or moved to with the keys), when it is selected; -1 otherwise.
+  int Current_selected_slot() const;
+  // Selects the slot's cell alone and makes it current and the anchor.
+  void Select_only(int slot);
+  // Which slots hold a listed file: Ctrl+A selects those and a drag offers only those.
+  void Set_listed(const QList<bool>& listed) { listed_ = listed; }
+  // While a long command runs, nothing is dropped on the grid or dragged out of it.
+  void Set_busy(bool busy) { busy_ = busy; }
+
+  static int Slot_of(const QModelIndex& cell) { return cell.column() * 16 + cell.row(); }
+
+ signals:
+  void Files_dropped(const QStringList& paths);
+  // A drag out of these listed slots has started.
+  void Drag_requested(const QList<int>& files);
+  // The right button was pressed at this global position; the selection stays.
+  void Popup_requested(const QPoint& at);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
+
+ private:
+  QModelIndex Cell(int slot) const { return model()->index(slot % 16, slot / 16); }
+  void Select_range(int from, int to);
+  bool Accepts(const QDropEvent* event) const;
+
+  QList<bool> listed_ = QList<bool>(64, false);
+  int anchor_ = 0;
+  int pressed_slot_ = -1;
+  QPoint press_at_;
+  bool select_alone_on_release_ = false;  // a press on one of several selected cells
+  bool busy_ = false;
+};

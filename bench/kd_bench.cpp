@@ -72,7 +72,7 @@ void BM_Copy_out_largest_file(benchmark::State& state) {
     size_t pos = 0;
     const int32_t total = kd::Count_records(*kd, 0);
     kd::Copy_records(
-        *kd, total,
+        *kd, 0, total,
         [&](const uint8_t* record) {
           std::memcpy(out.data() + pos, record, kd::Record_size);
           pos += kd::Record_size;

@@ -17,8 +17,7 @@ int Cmd_ren(const Args& args) {
   const int slot = slots[0];
   // Like the rename dialog, a new name without a user number keeps the file's.
   const kd::Slot key = Parse_name(new_name, true, kd->File_tab[slot][kd::User_byte]);
-  std::copy_n(key.begin(), kd::File_key_size, kd->Cur_entry().begin());
-  if (!kd::Rename_file(*kd, slot)) throw Failure("file exists: " + Name_text(key));
+  if (!kd::Rename_file(*kd, slot, key)) throw Failure("file exists: " + Name_text(key));
   Save_image(*kd, args.operands[0]);
   return 0;
 }

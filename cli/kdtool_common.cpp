@@ -195,14 +195,15 @@ void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot>
     kd::Del_file_kd(kd, kd::Cur_slot);
     kd::Read_dir_kd(kd);
   }
+  const kd::Slot name = kd.Cur_entry();
   const auto none = [](int64_t) {};
   kd::Add_outcome outcome;
   if (from_input || args.Has("--text")) {
     std::vector<uint8_t> bytes = from_input ? Read_all(args.in) : kd::Read_host_file(host);
     if (args.Has("--text")) bytes = kd::To_cpm_text(bytes);
-    outcome = kd::Add_file_bytes(kd, bytes, none);
+    outcome = kd::Add_file_bytes(kd, name, bytes, none);
   } else {
-    outcome = kd::Add_host_file(kd, host, none, none);
+    outcome = kd::Add_host_file(kd, name, host, none, none);
   }
   if (outcome != kd::Add_outcome::Ok) throw Failure(Failure_text(outcome));
 }
@@ -218,7 +219,7 @@ bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write) {
       write(record, kd::Record_size);
     }
   };
-  const bool complete = kd::Copy_records(kd, total, sink, [](int64_t) {}) == 0;
+  const bool complete = kd::Copy_records(kd, slot, total, sink, [](int64_t) {}) == 0;
   if (text) {
     const std::vector<uint8_t> host = kd::From_cpm_text(records);
     write(host.data(), host.size());

@@ -118,8 +118,9 @@ int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size,
 
 namespace kd {
 
-Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress& copy_starting,
-                          const Progress& progress) {
+Add_outcome Add_host_file(KD_state& kd, const Slot& key, const std::string& path,
+                          const Progress& copy_starting, const Progress& progress) {
+  kd.Cur_entry() = key;  // where the historical routines read the name
   Host_reader reader(path);
   const int64_t size = reader.Size();
   const Add_outcome check = Check_space(kd, size);
@@ -142,8 +143,9 @@ Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress&
   return flag == 0 ? Add_outcome::Ok : Add_outcome::Write_failed;
 }
 
-Add_outcome Add_file_bytes(KD_state& kd, const std::vector<uint8_t>& bytes,
+Add_outcome Add_file_bytes(KD_state& kd, const Slot& key, const std::vector<uint8_t>& bytes,
                            const Progress& progress) {
+  kd.Cur_entry() = key;
   const auto size = static_cast<int64_t>(bytes.size());
   Add_outcome outcome = Check_space(kd, size);
   if (outcome == Add_outcome::Ok) {

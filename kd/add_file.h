@@ -40,16 +40,16 @@ int Zap_dir(KD_state& kd);
 // before it is passed on.
 int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size, const Progress& progress);
 
-// Adds the host file at path under the name in Cur_entry: opens it, checks the space,
+// Adds the host file at path under the name key (it becomes Cur_entry): opens it, checks the space,
 // calls copy_starting with its size, copies it, closes it, and ends with the closing
 // refresh (Refresh_after_change), which callers do not repeat. Host_error on failure; once
 // the space was checked the refresh has been done before it is thrown.
-Add_outcome Add_host_file(KD_state& kd, const std::string& path, const Progress& copy_starting,
-                          const Progress& progress);
+Add_outcome Add_host_file(KD_state& kd, const Slot& key, const std::string& path,
+                          const Progress& copy_starting, const Progress& progress);
 
-// Adds bytes held in memory under the name in Cur_entry, as Add_host_file does a host
-// file's: checks the space, copies, and ends with the closing refresh.
-Add_outcome Add_file_bytes(KD_state& kd, const std::vector<uint8_t>& bytes,
+// Adds bytes held in memory under the name key, as Add_host_file does a host file's:
+// checks the space, copies, and ends with the closing refresh.
+Add_outcome Add_file_bytes(KD_state& kd, const Slot& key, const std::vector<uint8_t>& bytes,
                            const Progress& progress);
 
 }  // namespace kd

@@ -32,8 +32,10 @@ bool Extent_beyond_gap(KD_state& kd) {
 
 }  // namespace
 
-int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Progress& progress) {
+int Copy_records(KD_state& kd, int slot, int32_t total, const Record_sink& sink,
+                 const Progress& progress) {
   Slot& cur = kd.Cur_entry();
+  std::copy_n(kd.File_tab[slot].begin(), Extent_key_size, cur.begin());
   cur[EX_byte] = 0;
   for (int32_t i = 1; i <= total; ++cur[EX_byte]) {
     const int32_t at = Poisk_file(kd, Cur_slot);
@@ -50,11 +52,11 @@ int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Pro
   return Extent_beyond_gap(kd) ? 1 : 0;
 }
 
-int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress,
-                  Links links) {
+int Copy_out_file(KD_state& kd, int slot, int32_t total, const std::string& path,
+                  const Progress& progress, Links links) {
   Host_writer writer(path, links);
   const int flag = Copy_records(
-      kd, total, [&](const uint8_t* record) { writer.Write(record, Record_size); }, progress);
+      kd, slot, total, [&](const uint8_t* record) { writer.Write(record, Record_size); }, progress);
   writer.Commit();
   return flag;
 }

@@ -13,20 +13,22 @@ namespace kd {
 // Receives one 128-byte record of the file being copied out.
 using Record_sink = std::function<void(const uint8_t* record)>;
 
-// Puts the slot's key into Cur_entry and sums RC over extents 0, 1, 2, ... up to the
-// first missing one.
+// Sums RC over the extents 0, 1, 2, ... of the slot's file up to the first missing one
+// (Cur_entry is its working place).
 int32_t Count_records(KD_state& kd, int slot);
 
-// Hands the file's records in order to sink, reporting the record number after each.
+// Hands the records of the slot's file in order to sink, reporting the record number after
+// each; total is what Count_records counted.
 // Returns 0 when all total records were handed over (none for an empty file), 1 when an
 // extent or a record was missing or extents lie beyond a gap in their numbers (the
 // records before it were handed over).
-int Copy_records(KD_state& kd, int32_t total, const Record_sink& sink, const Progress& progress);
+int Copy_records(KD_state& kd, int slot, int32_t total, const Record_sink& sink,
+                 const Progress& progress);
 
-// Copies the file whose records Count_records counted into the host file at path, written
-// through a temporary file; the records before a missing one still make the file.
-// Returns Copy_records' result; Host_error leaves any existing file at path untouched.
-int Copy_out_file(KD_state& kd, int32_t total, const std::string& path, const Progress& progress,
-                  Links links = Links::Follow);
+// Copies the slot's file of total records into the host file at path, written through a
+// temporary file; the records before a missing one still make the file. Returns
+// Copy_records' result; Host_error leaves any existing file at path untouched.
+int Copy_out_file(KD_state& kd, int slot, int32_t total, const std::string& path,
+                  const Progress& progress, Links links = Links::Follow);
 
 }  // namespace kd

@@ -6,9 +6,9 @@
 
 namespace kd {
 
-// Gives every extent of the slot's file the key in Cur_entry bytes 0..11, then refreshes.
-// Returns false, changing nothing, when an entry already carries that key.
-bool Rename_file(KD_state& kd, int slot);
+// Gives every extent of the slot's file the key's bytes 0..11, then refreshes. Returns
+// false, changing nothing, when an entry already carries that key.
+bool Rename_file(KD_state& kd, int slot, const Slot& key);
 
 // Deletes every extent of the slot's file, then refreshes.
 void Delete_file(KD_state& kd, int slot);

@@ -488,7 +488,7 @@ void TSDIAppForm::Drag_files_out(const QList<int>& files) {
     const QString path = folder + "/" + Host_name(slot);
     const int32_t total = kd::Count_records(*kd_, slot);
     if (kd::Copy_out_file(
-            *kd_, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
+            *kd_, slot, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
       Report("Ошибка чтения файла с образа КД.", 1);
       return;
     }
@@ -653,9 +653,10 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
       ProgressBar1->setMaximum(static_cast<int>(std::max<int64_t>(size, 1)));
       ProgressBar1->setValue(0);
     };
-    const auto outcome = kd::Add_host_file(*kd_, Local(path), copy_starting, [this](int64_t done) {
-      Process_events_at(static_cast<int>(done));
-    });
+    const kd::Slot key = kd_->Cur_entry();  // as the name steps left it
+    const auto outcome =
+        kd::Add_host_file(*kd_, key, Local(path), copy_starting,
+                          [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
     Status(kd::Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
@@ -705,7 +706,7 @@ int TSDIAppForm::Copy_out(int slot, const QString& path, kd::Links links) {
   ProgressBar1->setValue(0);
   ProgressBar1->setMaximum(std::max(total, 1));
   return kd::Copy_out_file(
-      *kd_, total, Local(path), [this](int64_t i) { Process_events_at(static_cast<int>(i)); },
+      *kd_, slot, total, Local(path), [this](int64_t i) { Process_events_at(static_cast<int>(i)); },
       links);
 }
 
@@ -762,7 +763,7 @@ void TSDIAppForm::File_renClick() {
     return;
   }
   if (result != 1) return;
-  if (!kd::Rename_file(*kd_, slot)) {
+  if (!kd::Rename_file(*kd_, slot, kd_->Cur_entry())) {  // as the dialog left it
     Report("Файл с таким именем уже есть.", 1);
     return;
   }

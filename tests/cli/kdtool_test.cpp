@@ -173,7 +173,7 @@ TEST_F(Kdtool, ImagesMatchTheCoreByteForByte) {
     names += " " + name;
     kd::Get_fn(*kd, dir.Path(name));
     ASSERT_TRUE(kd::Add_host_file(
-                    *kd, dir.Path(name), [](int64_t) {}, [](int64_t) {}) == kd::Add_outcome::Ok);
+                    *kd, kd->Cur_entry(), dir.Path(name), [](int64_t) {}, [](int64_t) {}) == kd::Add_outcome::Ok);
     kd::Refresh_after_change(*kd);
   }
   ASSERT_EQ(Run("add a.edd" + names).status, 0);

@@ -42,15 +42,15 @@ void Copy_out(KD_state& kd, int slot) {
   const uint8_t* first = kd.KD_image.data();
   const uint8_t* last = first + Image_size - Record_size;
   Copy_records(
-      kd, Count_records(kd, slot), [&](const uint8_t* r) { Require(r >= first && r <= last); },
+      kd, slot, Count_records(kd, slot), [&](const uint8_t* r) { Require(r >= first && r <= last); },
       [](int64_t) {});
 }
 
 void Rename(KD_state& kd, int slot, uint8_t choice) {
-  kd.Cur_entry() = kd.File_tab[slot];
-  kd.Cur_entry()[User_byte] = choice % 16;
-  kd.Cur_entry()[Name_byte] = static_cast<uint8_t>('A' + choice % 26);
-  if (Rename_file(kd, slot)) Check_changed(kd);
+  Slot key = kd.File_tab[slot];
+  key[User_byte] = choice % 16;
+  key[Name_byte] = static_cast<uint8_t>('A' + choice % 26);
+  if (Rename_file(kd, slot, key)) Check_changed(kd);
 }
 
 void Add(KD_state& kd, uint8_t choice, const uint8_t* data, size_t size) {
@@ -62,7 +62,7 @@ void Add(KD_state& kd, uint8_t choice, const uint8_t* data, size_t size) {
   if (Poisk_fn(kd, Cur_slot) != 0) return;
   // Up to 32 K, so that a file of several extents is written now and then.
   const std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, choice * 128u));
-  Add_file_bytes(kd, bytes, [](int64_t) {});
+  Add_file_bytes(kd, kd.Cur_entry(), bytes, [](int64_t) {});
   Refresh_after_change(kd);
   Check_changed(kd);
 }

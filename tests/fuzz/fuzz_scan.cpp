@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t handed = 0;
   const int32_t total = Count_records(*kd, slot);
   const int flag = Copy_records(
-      *kd, total, [&](const uint8_t* r) { Require(r >= first && r <= last), ++handed; },
+      *kd, slot, total, [&](const uint8_t* r) { Require(r >= first && r <= last), ++handed; },
       [](int64_t) {});
   Require(handed <= total && (flag == 1 || handed == total));
   return 0;

@@ -156,11 +156,10 @@ TEST(Add, HostFileFromDisk) {
   const auto bytes = Pattern(20000);
   test::Write_file(dir.Path("data.bin"), bytes);
   auto kd = Blank_state();
-  kd->Cur_entry() = test::Key(0, "DATA", "BIN");
   std::vector<int64_t> steps;
   int64_t started = -1;
   const auto outcome = Add_host_file(
-      *kd, dir.Path("data.bin"), [&](int64_t size) { started = size; },
+      *kd, test::Key(0, "DATA", "BIN"), dir.Path("data.bin"), [&](int64_t size) { started = size; },
       [&](int64_t done) { steps.push_back(done); });
   Refresh_after_change(*kd);
   EXPECT_EQ(outcome, Add_outcome::Ok);
@@ -181,12 +180,11 @@ TEST(Add, HostErrorsDuringTheCopyRemoveThePartialFile) {
     ASSERT_EQ(Add_bytes(*kd, "OLD", "", Pattern(3000)), Add_outcome::Ok);
     kd->KD_changed = 0;
     const auto listing_before = kd->Tab_fn;
-    kd->Cur_entry() = test::Key(0, "DATA", "BIN");
     kd->Cur_blocks.fill(0);
     Inject_host_fault(op, EIO);
     try {
       Add_host_file(
-          *kd, dir.Path("data.bin"), [](int64_t) {}, [](int64_t) {});
+          *kd, test::Key(0, "DATA", "BIN"), dir.Path("data.bin"), [](int64_t) {}, [](int64_t) {});
       FAIL() << "no error";
     } catch (const Host_error& e) {
       EXPECT_EQ(e.op, op);

@@ -47,7 +47,7 @@ TEST(Copy_out, RecordWalkAndFailures) {
     std::vector<int32_t> offsets;
     std::vector<int64_t> progress;
     const int flag = Copy_records(
-        *kd, c.total, [&](const uint8_t* r) { offsets.push_back(int32_t(r - kd->KD_image.data())); },
+        *kd, 0, c.total, [&](const uint8_t* r) { offsets.push_back(int32_t(r - kd->KD_image.data())); },
         [&](int64_t i) { progress.push_back(i); });
     EXPECT_EQ(flag, c.flag);
     EXPECT_EQ(int(offsets.size()), c.records_written);
@@ -82,7 +82,7 @@ TEST(Copy_out, WritesTheHostFileThroughATemporaryFile) {
   Read_dir_kd(*kd);
   const std::string out = dir.Path("out.bin");
   test::Write_file(out, std::vector<uint8_t>(1000, 0x99));  // a longer old file is replaced
-  EXPECT_EQ(Copy_out_file(*kd, Count_records(*kd, 0), out, [](int64_t) {}), 0);
+  EXPECT_EQ(Copy_out_file(*kd, 0, Count_records(*kd, 0), out, [](int64_t) {}), 0);
   auto bytes = test::Read_file(out);
   ASSERT_EQ(bytes.size(), 256u);
   EXPECT_EQ(bytes[0], 0x11);
@@ -91,7 +91,7 @@ TEST(Copy_out, WritesTheHostFileThroughATemporaryFile) {
   // A missing record still makes a file of the records before it.
   kd->KD_image[Entry_offset(0) + 15] = 9;
   Read_dir_kd(*kd);
-  EXPECT_EQ(Copy_out_file(*kd, Count_records(*kd, 0), out, [](int64_t) {}), 1);
+  EXPECT_EQ(Copy_out_file(*kd, 0, Count_records(*kd, 0), out, [](int64_t) {}), 1);
   EXPECT_EQ(test::Read_file(out).size(), 8u * 128);
 }
 
@@ -107,7 +107,7 @@ TEST(Copy_out, HostErrorsLeaveTheOldFileAndNoTemporaryFile) {
     test::Write_file(out, old);
     Inject_host_fault(op, ENOSPC);
     try {
-      Copy_out_file(*kd, Count_records(*kd, 0), out, [](int64_t) {});
+      Copy_out_file(*kd, 0, Count_records(*kd, 0), out, [](int64_t) {});
       FAIL() << "no error";
     } catch (const Host_error& e) {
       EXPECT_EQ(e.op, op);
@@ -118,8 +118,8 @@ TEST(Copy_out, HostErrorsLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);
   }
   // Real failures: a folder that does not exist, a path under a regular file.
-  EXPECT_THROW(Copy_out_file(*kd, 2, dir.Path("no/such/out.bin"), [](int64_t) {}), Host_error);
-  EXPECT_THROW(Copy_out_file(*kd, 2, out + "/x", [](int64_t) {}), Host_error);
+  EXPECT_THROW(Copy_out_file(*kd, 0, 2, dir.Path("no/such/out.bin"), [](int64_t) {}), Host_error);
+  EXPECT_THROW(Copy_out_file(*kd, 0, 2, out + "/x", [](int64_t) {}), Host_error);
   EXPECT_EQ(test::Read_file(out), old);
 }
 

@@ -132,7 +132,7 @@ std::vector<Writer> Writers(KD_state& image, KD_state& one_file) {
       {"copy-out",
        [&one_file](const std::string& path, Links links) {
          Copy_out_file(
-             one_file, Count_records(one_file, 0), path, [](int64_t) {}, links);
+             one_file, 0, Count_records(one_file, 0), path, [](int64_t) {}, links);
        },
        file_bytes, false},
   };

@@ -130,9 +130,8 @@ class Sequence {
     if (files_.empty()) return;
     auto it = std::next(files_.begin(), Pick(static_cast<int>(files_.size())));
     const Slot key = Random_key();
-    kd_->Cur_entry() = key;
     const bool clash = files_.count(Key_of(key)) > 0;
-    ASSERT_EQ(Rename_file(*kd_, Listed_slot(*kd_, it->first)), !clash);
+    ASSERT_EQ(Rename_file(*kd_, Listed_slot(*kd_, it->first), key), !clash);
     if (clash) return;
     auto bytes = std::move(it->second);
     files_.erase(it);

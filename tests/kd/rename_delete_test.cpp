@@ -48,8 +48,7 @@ TEST(Rename_file, RewritesEveryExtentOrRefusesAClash) {
     SCOPED_TRACE(c.what);
     auto kd = Three_files();
     const auto before = kd->KD_image;
-    kd->Cur_entry() = c.new_key;
-    EXPECT_EQ(Rename_file(*kd, 0), c.renamed);
+    EXPECT_EQ(Rename_file(*kd, 0, c.new_key), c.renamed);
     if (!c.renamed) {
       EXPECT_TRUE(kd->KD_image == before);
       EXPECT_EQ(kd->KD_changed, 0);

@@ -59,9 +59,8 @@ std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
 
 Add_outcome Add_bytes(KD_state& kd, const std::string& name, const std::string& ext,
                       const std::vector<uint8_t>& bytes, uint8_t user) {
-  kd.Cur_entry() = Key(user, name, ext);
   kd.Cur_blocks.fill(0);
-  return Add_file_bytes(kd, bytes, [](int64_t) {});
+  return Add_file_bytes(kd, Key(user, name, ext), bytes, [](int64_t) {});
 }
 
 std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot) {
@@ -69,7 +68,7 @@ std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot) {
   if (total < 1) return std::nullopt;
   std::vector<uint8_t> out;
   auto sink = [&](const uint8_t* record) { out.insert(out.end(), record, record + Record_size); };
-  if (Copy_records(kd, total, sink, [](int64_t) {}) != 0) return std::nullopt;
+  if (Copy_records(kd, slot, total, sink, [](int64_t) {}) != 0) return std::nullopt;
   return out;
 }
 

@@ -16,20 +16,6 @@ void Write_extent(KD_state& kd, int32_t at) {
 
 }  // namespace
 
-const char* Add_outcome_text(Add_outcome outcome) {
-  switch (outcome) {
-    case Add_outcome::Ok:
-      return "Файл добавлен в образ КД.";
-    case Add_outcome::No_space:
-      return "Нет свободного места!";
-    case Add_outcome::No_dir_space:
-      return "Нет свободного места в каталоге!";
-    case Add_outcome::Write_failed:
-      return "Ошибка записи файла в образ КД.";
-  }
-  return "";
-}
-
 Add_outcome Check_space(const KD_state& kd, int64_t size) {
   Add_outcome check = Add_outcome::Ok;
   if (static_cast<int64_t>(kd.Free_K) * 1024 < size) check = Add_outcome::No_space;

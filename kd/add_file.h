@@ -16,9 +16,6 @@ using Byte_source = std::function<void(uint8_t* buffer, size_t n)>;
 
 enum class Add_outcome { Ok, No_space, No_dir_space, Write_failed };
 
-// The status text of an outcome (UTF-8).
-const char* Add_outcome_text(Add_outcome outcome);
-
 // Free space and free directory entries for a file of size bytes: Ok, No_space or
 // No_dir_space; when both are short the directory wins, its text is the one left on screen.
 Add_outcome Check_space(const KD_state& kd, int64_t size);

@@ -1,4 +1,5 @@
 // The About box: the program's picture, title, version and where to send remarks.
+// Historical name: TAboutBox. Ours: none other.
 #pragma once
 
 #include <QDialog>

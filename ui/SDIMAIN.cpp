@@ -44,6 +44,21 @@ const char* const Pictures[] = {"new", "open", "save", "add", "delete", "check",
 
 QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
 
+// The status text of an add's outcome.
+QString Add_outcome_text(kd::Add_outcome outcome) {
+  switch (outcome) {
+    case kd::Add_outcome::Ok:
+      return "Файл добавлен в образ КД.";
+    case kd::Add_outcome::No_space:
+      return "Нет свободного места!";
+    case kd::Add_outcome::No_dir_space:
+      return "Нет свободного места в каталоге!";
+    case kd::Add_outcome::Write_failed:
+      break;
+  }
+  return "Ошибка записи файла в образ КД.";
+}
+
 QColor Face_colour() { return QApplication::palette().color(QPalette::Button); }
 
 // The part of a path after its last "/", searched back to its second character; when there
@@ -657,7 +672,7 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
     const auto outcome =
         kd::Add_host_file(*kd_, key, Local(path), copy_starting,
                           [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
-    Status(kd::Add_outcome_text(outcome));
+    Status(Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
   } else {

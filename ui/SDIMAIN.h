@@ -1,5 +1,8 @@
 // The editor's main window: its controls, menus and command bindings, the status report,
 // and every command handler.
+// Historical names, kept as they are: TSDIAppForm, FormCreate, Start_Timer, Timer1Timer, the
+// handlers (FileNew1Execute ... TEST_KSClick) and the controls (Tab_fn, Edit1, Edit2,
+// ProgressBar1, StatusBar, ToolBar1, PopupMenu1, Timer1). Ours: the rest.
 #pragma once
 
 #include <QMainWindow>

@@ -1,5 +1,6 @@
 // The one way the editor's commands reach the user: questions, file dialogs, modal
 // windows and error boxes. The window gets Qt_user_query; tests get a scripted one.
+// No historical names: all ours.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,8 @@
 // The rename dialog: shows the key in Cur_entry and builds the new one there while the
 // user types. Modal result 1 is "Изменить", 2 is "Отмена" or the close box.
+// Historical names, kept as they are: TForm1, ComboBox1Change, FN_editKeyPress,
+// FN_editTextEdited and the controls (FN_start, ComboBox1, FN_edit, FN_OK, FN_end, FN_NO).
+// Ours: the rest.
 #pragma once
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 // Small pieces shared by the editor's windows.
+// No historical names: all ours.
 #pragma once
 
 #include <QPixmap>

@@ -15,11 +15,11 @@ namespace {
 using kd::test::Pattern;
 using kd::test::Read_file;
 
-// The folder's files and their bytes.
+// The folder's files and their bytes (its subfolders hold what pack reads and unpack writes).
 std::map<std::string, std::vector<uint8_t>> Snapshot(const kd::test::Temp_dir& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-    files[entry.path().filename().string()] = Read_file(entry.path().string());
+    if (!entry.is_directory()) files[entry.path().filename().string()] = Read_file(entry.path().string());
   return files;
 }
 
@@ -53,6 +53,9 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   kd::test::Write_file(dir.Path("old.edd"), {1, 2, 3});
   kd::test::Write_file(dir.Path("dest.bin"), {4, 5, 6});
   kd::test::Write_file(dir.Path("host.bin"), Pattern(30000, 2));
+  std::filesystem::create_directories(dir.Path("tree/u2"));
+  kd::test::Write_file(dir.Path("tree/G.BIN"), Pattern(3000, 3));
+  kd::test::Write_file(dir.Path("tree/u2/H.BIN"), Pattern(200, 4));
   const auto before = Snapshot(dir);
   const std::string a = dir.Path("a.edd");
   const std::vector<std::vector<std::string>> commands = {
@@ -66,6 +69,8 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"rm", a, "F.BIN"},
       {"ren", a, "F.BIN", "G.BIN"},
       {"check", dir.Path("damaged.edd"), "--repair"},
+      {"pack", dir.Path("old.edd"), dir.Path("tree"), "--force"},
+      {"unpack", a, dir.Path("out"), "--force"},
   };
   int faults = 0;
   for (const auto& command : commands) {

@@ -97,7 +97,7 @@ TEST_F(Kdtool, CommandTable) {
       {Blank, {"ls a.edd --bogus", 2, "", "*"}},
       {{}, {"frobnicate", 2, "", "*"}},
       {{}, {"", 2, "", "*"}},
-      {{}, {"--version", 0, "kdtool 0.1.0\n", ""}},
+      {{}, {"--version", 0, "kdtool " KVASAR_VERSION "\n", ""}},
   };
   // clang-format on
   for (const auto& row : rows) {

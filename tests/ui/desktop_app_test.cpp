@@ -59,7 +59,7 @@ class Desktop_app_test : public QObject {
     QTest::newRow("an absolute path") << QStringList{"kvasar", "/x/game.edd"} << int(A::Run)
                                       << "/x/game.edd" << "";
     QTest::newRow("--version") << QStringList{"kvasar", "--version"} << int(A::Version) << ""
-                               << "kvasar 0.1.0\n";
+                               << "kvasar " KVASAR_VERSION "\n";
     QTest::newRow("--help") << QStringList{"kvasar", "--help"} << int(A::Help) << ""
                             << "Usage: kvasar [options] [IMAGE]\n";
     QTest::newRow("two images") << QStringList{"kvasar", "a.edd", "b.edd"} << int(A::Wrong) << ""

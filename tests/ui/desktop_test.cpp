@@ -37,13 +37,11 @@ QString Focus_name() {
   return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none";
 }
 
-// Whether a label shows its text whole.
+// Whether a label shows its text whole, by Qt's own measure of what the label needs.
 bool Fits(const QLabel* label) {
-  const QFontMetrics metrics = label->fontMetrics();
-  if (!label->wordWrap()) return metrics.horizontalAdvance(label->text()) <= label->width();
-  const QRect needed =
-      metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text());
-  return needed.width() <= label->width() && needed.height() <= label->height();
+  if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
+  const QSize needs = label->sizeHint();
+  return needs.width() <= label->width() && needs.height() <= label->height();
 }
 
 const QStringList Tab_order = {"ADD_to_EDD", "DEL_on_EDD", "TEST_KS", "Edit1",

@@ -83,6 +83,30 @@ std::optional<File_identity> Identity_of(const std::string& path) {
   return File_identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
+std::unique_ptr<Known_image_file> Known_image_file::Remember(const std::string& path,
+                                                           const Image_bytes& bytes) {
+  const auto identity = Identity_of(path);
+  if (!identity) return nullptr;
+  auto known = std::make_unique<Known_image_file>();
+  known->path_ = path;
+  known->identity_ = *identity;
+  known->bytes_ = bytes;
+  return known;
+}
+
+Known_image_file::State Known_image_file::State_of(const std::string& path) const {
+  const auto now = Identity_of(path);
+  if (!now || (path != path_ && !now->Same_file(identity_))) return State::Other;
+  if (*now != identity_) return State::Changed;
+  auto on_disk = std::make_unique<Image_bytes>();
+  try {
+    Load_image_file(path, *on_disk);
+  } catch (const std::runtime_error&) {
+    return State::Changed;
+  }
+  return *on_disk == bytes_ ? State::Unchanged : State::Changed;
+}
+
 namespace {
 
 // Takes the lock on fd, trying for a second before it says that it waits; the errno of a

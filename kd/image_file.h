@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,25 @@ struct File_identity {
 
 // The identity of what is at path now, or nothing when nothing is there.
 std::optional<File_identity> Identity_of(const std::string& path);
+
+// An image file as a program last read or wrote it: tells whether the file at a path is
+// that file, and whether another program has changed or replaced it since.
+class Known_image_file {
+ public:
+  // Remembers the file now at path, holding bytes; nullptr when nothing is there.
+  static std::unique_ptr<Known_image_file> Remember(const std::string& path,
+                                                    const Image_bytes& bytes);
+  enum class State { Other, Unchanged, Changed };
+  // Other: the file at path is not this one (another path, another file). Unchanged: the
+  // same file with the same size, time and bytes. Changed: this one, written into or
+  // replaced by another program since.
+  State State_of(const std::string& path) const;
+
+ private:
+  std::string path_;
+  File_identity identity_;
+  Image_bytes bytes_;
+};
 
 // Readers share the lock; a writer holds it alone.
 enum class Lock_mode { Shared, Exclusive };

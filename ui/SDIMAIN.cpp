@@ -4,13 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDragMoveEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -19,7 +16,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <QToolButton>
 #include <QUrl>
 
 #include "kd/add_file.h"
@@ -33,6 +29,7 @@
 #include "ui/ABOUT.h"
 #include "ui/dir_grid.h"
 #include "ui/form_ren.h"
+#include "ui/tool_bar.h"
 #include "ui/ui_helpers.h"
 
 namespace {
@@ -72,30 +69,6 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
-
-struct TSDIAppForm::Own_file {
-  std::string path;
-  kd::File_identity identity;
-  kd::Image_bytes bytes;
-
-  // The file at path is this editor's own when it is at the path last read or written, or
-  // is that very file under another name.
-  bool Is(const std::string& other_path, const kd::File_identity& now) const {
-    return other_path == path || now.Same_file(identity);
-  }
-  // Unchanged only when it is the same file, with the same size, time and bytes: another
-  // program that replaced it, or wrote into it, changed it.
-  bool Changed(const kd::File_identity& now) const {
-    if (now != identity) return true;
-    auto on_disk = std::make_unique<kd::Image_bytes>();
-    try {
-      kd::Load_image_file(path, *on_disk);
-    } catch (const std::runtime_error&) {
-      return true;
-    }
-    return *on_disk != bytes;
-  }
-};
 
 class TSDIAppForm::Command_lock {
  public:
@@ -144,22 +117,14 @@ TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
 
 TSDIAppForm::~TSDIAppForm() { qApp->removeEventFilter(this); }
 
-void TSDIAppForm::Remember_own_file(const std::string& path, const kd::Image_bytes& bytes) {
-  const auto identity = kd::Identity_of(path);
-  if (!identity) return;  // gone already: nothing to protect
-  own_file_ = std::make_unique<Own_file>(Own_file{path, *identity, bytes});
-}
-
 bool TSDIAppForm::Replace_confirmed(const std::string& path, const QString& short_name,
                                     bool may_be_own) {
-  const auto now = kd::Identity_of(path);
-  if (!now) return true;  // nothing there to lose
-  QString text = "Файл " + short_name + " уже есть. Заменить?";
-  if (may_be_own && own_file_ && own_file_->Is(path, *now)) {
-    if (!own_file_->Changed(*now)) return true;
-    text = "Файл " + short_name + " изменен другой программой. Заменить?";
-  }
-  return query_->Ask_yes_no(text, "Замена файла", false);
+  if (!kd::Identity_of(path)) return true;  // nothing there to lose
+  using State = kd::Known_image_file::State;
+  const State state = may_be_own && own_file_ ? own_file_->State_of(path) : State::Other;
+  if (state == State::Unchanged) return true;
+  const QString what = state == State::Changed ? " изменен другой программой." : " уже есть.";
+  return query_->Ask_yes_no("Файл " + short_name + what + " Заменить?", "Замена файла", false);
 }
 
 TAboutBox& TSDIAppForm::About_box() {
@@ -260,47 +225,10 @@ void TSDIAppForm::Build_menus() {
 }
 
 void TSDIAppForm::Build_tool_bar(QWidget* client) {
-  ToolBar1 = new QToolBar(client);
-  ToolBar1->setObjectName("ToolBar1");
-  ToolBar1->setGeometry(0, 0, 782, 33);
-  ToolBar1->setMovable(false);
-  ToolBar1->setIconSize(QSize(16, 16));
-  // Items at top 2, the first indented by 5, whatever the style's margins; the tool bar's
-  // layout reads its margins across its orientation (left is the top, top the indent).
-  ToolBar1->layout()->setSpacing(0);
-  ToolBar1->layout()->setContentsMargins(2, 5, 0, 0);
-  auto tool_button = [this](const char* name, const char* action) {
-    auto* button = new QToolButton(ToolBar1);
-    button->setObjectName(name);
-    button->setDefaultAction(findChild<QAction*>(action));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);  // the tab order has no tool buttons
-    button->setFixedSize(23, 22);
-    ToolBar1->addWidget(button);
-  };
-  auto widget = [this](QWidget* w, const char* name, int width) {
-    w->setObjectName(name);
-    w->setFixedSize(width, 22);
-    ToolBar1->addWidget(w);
-  };
-  auto read_only_edit = [](const QString& text) {
-    auto* edit = new QLineEdit(text);
-    edit->setReadOnly(true);
-    return edit;
-  };
-  tool_button("ToolButton9", "FileNew1");
-  tool_button("ToolButton1", "FileOpen1");
-  tool_button("ToolButton2", "FileSave1");
-  widget(new QWidget, "ToolButton3", 319);
-  widget(new QLabel("Занято"), "Label3", 47);
-  widget(Edit2 = read_only_edit("0"), "Edit2", 33);
-  widget(new QLabel("К"), "Label4", 9);
-  widget(new QWidget, "ToolButton4", 46);
-  widget(new QLabel("Свободно"), "Label1", 67);
-  widget(Edit1 = read_only_edit("234"), "Edit1", 33);
-  widget(new QLabel("К"), "Label2", 9);
-  for (int i = 0; i < ToolBar1->layout()->count(); ++i)  // not centred in the bar's height
-    ToolBar1->layout()->itemAt(i)->setAlignment(Qt::AlignTop);
+  ToolBar1 = new Space_tool_bar(client, findChild<QAction*>("FileNew1"),
+                                findChild<QAction*>("FileOpen1"), findChild<QAction*>("FileSave1"));
+  Edit1 = ToolBar1->Edit1;
+  Edit2 = ToolBar1->Edit2;
 }
 
 QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const QString& text,
@@ -430,8 +358,7 @@ void TSDIAppForm::Show_directory() {
   }
   Tab_fn->Show_listing(texts);
   Tab_fn->Set_listed(listed);
-  Edit1->setText(QString::number(kd_->Free_K));
-  Edit2->setText(QString::number(kd_->Total_K - kd_->Free_K));
+  ToolBar1->Show_space(kd_->Total_K - kd_->Free_K, kd_->Free_K);
 }
 
 QList<int> TSDIAppForm::Selected_files() const {
@@ -580,7 +507,7 @@ void TSDIAppForm::Open_image(const QString& path) {
   const QString short_name = After_last_slash(path, false);
   Status("Файл " + short_name + " Считан в Образ КД!");
   kd_->KD_image = *image;
-  Remember_own_file(Local(path), *image);
+  own_file_ = kd::Known_image_file::Remember(Local(path), *image);
   kd::Read_dir_kd(*kd_);
   Show_directory();
   setWindowTitle(Caption_with(short_name));
@@ -608,7 +535,7 @@ void TSDIAppForm::FileSave1Execute() {
   ProgressBar1->setValue(0);
   kd::Save_image_file(Local(path), kd_->KD_image,
                       [this](int64_t at) { Process_events_at(static_cast<int>(at)); });
-  Remember_own_file(Local(path), kd_->KD_image);
+  own_file_ = kd::Known_image_file::Remember(Local(path), kd_->KD_image);
   kd_->KD_changed = 0;
   setWindowTitle(Caption_with(short_name));
   Report("Файл " + short_name + " Записан.", 0);

@@ -23,7 +23,7 @@ class QPushButton;
 class QStatusBar;
 class Dir_grid;
 class QTemporaryDir;
-class QToolBar;
+class Space_tool_bar;
 class TAboutBox;
 class TForm1;
 
@@ -113,13 +113,11 @@ class TSDIAppForm : public QMainWindow {
   // Asks before a host file that exists is replaced, unless it is the image's own file as
   // this editor last read or wrote it; false when the user says No.
   bool Replace_confirmed(const std::string& path, const QString& short_name, bool may_be_own);
-  void Remember_own_file(const std::string& path, const kd::Image_bytes& bytes);
 
   std::unique_ptr<kd::KD_state> kd_;
   std::unique_ptr<QTemporaryDir> drag_folder_;  // files dragged out; gone when the program ends
   int drags_ = 0;
-  struct Own_file;  // the image's file as the last Open or Save left it
-  std::unique_ptr<Own_file> own_file_;
+  std::unique_ptr<kd::Known_image_file> own_file_;  // as the last Open or Save left it
   Qt_user_query qt_query_{this};
   User_query* query_ = &qt_query_;
   TAboutBox* about_box_ = nullptr;  // children of this window once made
@@ -139,6 +137,6 @@ class TSDIAppForm : public QMainWindow {
   QProgressBar* ProgressBar1 = nullptr;
   QStatusBar* StatusBar = nullptr;
   QLabel* status_panels_[2] = {};
-  QToolBar* ToolBar1 = nullptr;
+  Space_tool_bar* ToolBar1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
 };

@@ -1,0 +1,56 @@
+#include "ui/tool_bar.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* open_image,
+                               QAction* save_image)
+    : QToolBar(parent) {
+  setObjectName("ToolBar1");
+  setGeometry(0, 0, 782, 33);
+  setMovable(false);
+  setIconSize(QSize(16, 16));
+  // Items at top 2, the first indented by 5, whatever the style's margins; the tool bar's
+  // layout reads its margins across its orientation (left is the top, top the indent).
+  layout()->setSpacing(0);
+  layout()->setContentsMargins(2, 5, 0, 0);
+  auto tool_button = [this](const char* name, QAction* action) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);  // the tab order has no tool buttons
+    button->setFixedSize(23, 22);
+    addWidget(button);
+  };
+  auto widget = [this](QWidget* w, const char* name, int width) {
+    w->setObjectName(name);
+    w->setFixedSize(width, 22);
+    addWidget(w);
+  };
+  auto read_only_edit = [](const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setReadOnly(true);
+    return edit;
+  };
+  tool_button("ToolButton9", new_image);
+  tool_button("ToolButton1", open_image);
+  tool_button("ToolButton2", save_image);
+  widget(new QWidget, "ToolButton3", 319);
+  widget(new QLabel("Занято"), "Label3", 47);
+  widget(Edit2 = read_only_edit("0"), "Edit2", 33);
+  widget(new QLabel("К"), "Label4", 9);
+  widget(new QWidget, "ToolButton4", 46);
+  widget(new QLabel("Свободно"), "Label1", 67);
+  widget(Edit1 = read_only_edit("234"), "Edit1", 33);
+  widget(new QLabel("К"), "Label2", 9);
+  for (int i = 0; i < layout()->count(); ++i)  // not centred in the bar's height
+    layout()->itemAt(i)->setAlignment(Qt::AlignTop);
+}
+
+void Space_tool_bar::Show_space(int used_k, int free_k) {
+  Edit1->setText(QString::number(free_k));
+  Edit2->setText(QString::number(used_k));
+}

@@ -351,14 +351,19 @@ std::vector<std::string> Backups(const std::filesystem::path& folder) {
   return found;
 }
 
+// A blank image a.edd with a second name link.edd: a save writes it in place.
+std::string Hard_linked_blank_image(const test::Temp_dir& dir) {
+  const std::string path = dir.Path("a.edd");
+  Save_image_file(path, test::Blank_state()->KD_image);
+  std::filesystem::create_hard_link(path, dir.Path("link.edd"));
+  return path;
+}
+
 TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal_number);
     test::Temp_dir dir;
-    const std::string path = dir.Path("a.edd");
-    auto old_image = test::Blank_state();
-    Save_image_file(path, old_image->KD_image);
-    std::filesystem::create_hard_link(path, dir.Path("link.edd"));
+    const std::string path = Hard_linked_blank_image(dir);
     auto image = std::make_unique<Image_bytes>();
     const auto pattern = test::Pattern(Image_size);
     std::copy(pattern.begin(), pattern.end(), image->begin());
@@ -372,18 +377,15 @@ TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
 
 TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
   test::Temp_dir dir;
-  const std::string path = dir.Path("a.edd");
-  auto old_image = test::Blank_state();
-  Save_image_file(path, old_image->KD_image);
-  std::filesystem::create_hard_link(path, dir.Path("link.edd"));
+  const std::string path = Hard_linked_blank_image(dir);
+  const auto old_bytes = test::Read_file(path);
   auto image = std::make_unique<Image_bytes>();
   image->fill(0x5A);
   const int status = Save_in_place_interrupted(path, *image, SIGKILL);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   const auto backups = Backups(dir.Root());
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(test::Read_file(backups[0]),
-            std::vector<uint8_t>(old_image->KD_image.begin(), old_image->KD_image.end()));
+  EXPECT_EQ(test::Read_file(backups[0]), old_bytes);
 }
 
 TEST(Host_writer, ANameFromTheImageReplacesAHardLinkedFile) {

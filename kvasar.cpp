@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's start-up: the command line, the application, the three windows, the event
 // loop.
 #include <QApplication>

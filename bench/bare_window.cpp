@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of the editor's start-up: a bare Qt main window of the editor's outer size,
 // shown, with its event loop running; with the argument "text", one line of text in it (the
 // floor of any window that draws text: Qt then loads its font database).

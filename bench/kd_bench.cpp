@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Core benchmarks: the directory scan and the checksum table.
 #include <benchmark/benchmark.h>
 

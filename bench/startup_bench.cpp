@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's whole start-up as a process (libraries, windows, the first paint) against a
 // bare Qt main window's, offscreen: each program is started, left until it has been idle
 // for a while, and killed; its CPU time comes from the kernel's accounting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editor benchmarks, offscreen: start-up to the shown main window (against a bare
 // QMainWindow of the same size) and Open of an image with its 1,024 progress steps.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,9 @@ int Cmd_unpack(const Args& args) {
     if (by_user[user].empty()) continue;
     Check_distinct_host_names(*kd, by_user[user]);
     fs::path into = folder;
-    if (user > 0) into = user_folders[user] = folder / ("u" + std::to_string(user));
+    std::string user_folder = "u";  // appended, not "u" + ...: GCC 12 warns on that falsely
+    user_folder += std::to_string(user);
+    if (user > 0) into = user_folders[user] = folder / user_folder;
     for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot));
   }
   Check_plan(user_folders, plan, *kd, args.Has("--force"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of kdtool's commands: errors, image files, name arguments, host files and
 // the text of names.
 #pragma once

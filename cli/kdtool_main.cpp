@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kdtool's command table, argument parsing and error reporting.
 #include <algorithm>
 #include <cerrno>

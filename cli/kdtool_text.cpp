@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text of names between code page 1251 (the image) and UTF-8 (the shell), by table: the
 // WHATWG mapping, where 0x98, undefined in the code page, is U+0098 so that it survives.
 #include <algorithm>
@@ -122,8 +123,11 @@ std::string Name_text(const kd::Slot& key) {
   char user[4];
   std::snprintf(user, sizeof user, "%X", key[kd::User_byte]);
   const std::string ext = Field_bytes(key, kd::Ext_byte, 3);
-  return std::string(user) + ":" + Printable(Field_bytes(key, kd::Name_byte, 8)) +
-         (ext.empty() ? "" : "." + Printable(ext));
+  std::string text = user;  // appended piece by piece: GCC 12 warns falsely on "." + text
+  text += ':';
+  text += Printable(Field_bytes(key, kd::Name_byte, 8));
+  if (!ext.empty()) text += '.' + Printable(ext);
+  return text;
 }
 
 }  // namespace kdtool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kdtool: the quasi-disk image editor's operations from the shell.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a host file's bytes into the image as a new file.
 // Historical names, kept as they are: Add_blok_v_kat, Zap_buf, Zap_dir. Ours: the rest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of sector checksums at the top of the image.
 // Historical name, kept as it is: KS_kd.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a file of the image as whole records, extent after extent.
 // No historical names: Count_records, Copy_records and Copy_out_file are ours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text files between the host (lines end in LF) and CP/M (lines end in CR LF, the text
 // ends at ^Z, the last record is filled up).
 // No historical names: all ours.

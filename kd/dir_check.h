@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check of the directory for what the scan passes over in silence and an emulator would
 // trip on: blocks outside the data area or claimed twice, impossible record counts,
 // missing or doubled extents, user bytes that are neither a user number nor free.

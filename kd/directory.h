@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory scan and the primitives over the 64 directory entries.
 // Historical names, kept as they are: Read_dir_kd, Read_size_file, Poisk_fn, Poisk_file,
 // Poisk_v_kat, Del_file_kd. Ours: the rest.

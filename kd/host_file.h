@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host files: reading whole or in pieces, and writing through a temporary file in the
 // target's folder that replaces the target only when complete. A write is refused where
 // the shell's ">>" would be refused, and the temporary file never outlives the process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image files on the host: loading and saving a whole image, and the lock that keeps
 // writers of one image file from losing each other's changes.
 // No historical names: all ours.

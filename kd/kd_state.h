@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quasi-disk image held in memory and the values derived from it.
 // Historical names, kept as they are: KD_state and its fields (KD_image, File_tab, Cur_entry,
 // Cur_blocks, Rec_buf, Blok_map, Free_K, Total_K, Max_blok, Free_dir, KD_changed, Tab_fn),

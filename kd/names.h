@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory names from host paths, and host names from directory names.
 // Historical names, kept as they are: Test_fn, Get_fn. Ours: the rest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renaming and deleting a file of the image, every extent of it.
 // No historical names: Rename_file and Delete_file are ours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text logic of the rename dialog, free of any window.
 // Historical name, kept as it is: Make_fn. Ours: the rest.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the editor's pictures as PNG files into ui/pictures/ from the pixel art below, and
 the program's icon at the desktop's sizes into data/icons/hicolor/.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's picture, title, version and where to send remarks.
 // Historical name: TAboutBox. Ours: none other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's main window: its controls, menus and command bindings, the status report,
 // and every command handler.
 // Historical names, kept as they are: TSDIAppForm, FormCreate, Start_Timer, Timer1Timer, the

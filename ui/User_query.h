@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the editor's commands reach the user: questions, file dialogs, modal
 // windows and error boxes. The window gets Qt_user_query; tests get a scripted one.
 // No historical names: all ours.

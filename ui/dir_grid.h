@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory grid of the main window: 64 cells in 4 columns of 16, slot c*16+r in column c
 // and row r, and the selection of files in it. It speaks to the window by signals only.
 // Historical name: Tab_fn (its objectName). Ours: Dir_grid and its members.

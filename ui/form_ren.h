@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename dialog: shows the key in Cur_entry and builds the new one there while the
 // user types. Modal result 1 is "Изменить", 2 is "Отмена" or the close box.
 // Historical names, kept as they are: TForm1, ComboBox1Change, FN_editKeyPress,

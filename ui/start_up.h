@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's start-up: what its command line asks for, and its windows as start-up makes
 // them (the main window; the About box and the rename dialog follow when first shown).
 // No historical names: all ours.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's tool bar: New, Open and Save, then the used and free space in K.
 // Historical names: ToolBar1 (its objectName), ToolButton9, ToolButton1, ToolButton2,
 // ToolButton3, ToolButton4, Label1..Label4, Edit1, Edit2. Ours: Space_tool_bar, Show_space.

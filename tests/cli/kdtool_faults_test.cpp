@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every host file operation of every kdtool command made to fail in turn, in process.
 #include <gtest/gtest.h>
 

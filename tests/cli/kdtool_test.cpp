@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kdtool run as a process, in a fresh folder per test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

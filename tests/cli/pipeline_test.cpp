@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kdtool's pipeline forms run as processes: patterns, slots, standard streams, text
 // files, the directory check, and pack/unpack round trips.
 #include <gtest/gtest.h>

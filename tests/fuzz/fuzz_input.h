@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fuzz input becomes an image: byte i goes to image offset (0x3E800 + i) mod 256 K, over
 // a blank image, so that short inputs reach the directory and the checksum table first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a host path through Get_fn, as rename dialog input through Make_fn and the
 // key filter, and as directory bytes through the default host name.
 #include <algorithm>

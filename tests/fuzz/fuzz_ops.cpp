@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any image through a few operations that the input's last bytes choose (copy out, rename,
 // delete, add), each on a listed file the input picks; after each change the listing must
 // be sound, and after the last the checksum table right.

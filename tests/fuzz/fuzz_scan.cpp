@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any image through what every command does first and fast: the scan, the checksum pass,
 // the directory check, kdtool's listing text and JSON, and the copy-out of one file that
 // the input chooses. The invariants are checked after each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the fuzz targets: images built in code (blank, full,
 // multi-extent, damaged) and a few names.  Usage: make_corpus FOLDER
 #include <algorithm>

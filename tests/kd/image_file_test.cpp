@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving image files, and every writer against hostile target states.
 #include "kd/image_file.h"
 

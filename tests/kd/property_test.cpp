@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random sequences of add, delete and rename, checked against a model of the files.
 #include <gtest/gtest.h>
 

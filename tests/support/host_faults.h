@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host-fault sweep of the command tests: every host operation made to fail in turn.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds small quasi-disk images in code for the tests.
 #pragma once
 

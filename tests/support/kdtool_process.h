@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kdtool run as a process in a fresh folder, for the command-line tests (GoogleTest; the
 // test defines KDTOOL_PATH).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's windows with a scripted user, for the GUI tests.
 #pragma once
 

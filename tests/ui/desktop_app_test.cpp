@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor as a desktop application: its command line, files dropped on the grid, and a
 // file dragged out of it.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor on a Linux desktop: the keyboard, labels that show their text whole, and the
 // questions that protect host files.
 #include <fcntl.h>

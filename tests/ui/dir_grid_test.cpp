@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directory grid alone: selecting cells by each gesture, the pop-up request, drops and
 // drags, as the window sees them through the grid's signals.
 #include <QMimeData>

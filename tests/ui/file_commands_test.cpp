@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file commands through the real handlers: add, copy out, rename, delete.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename dialog as a widget, driven with key clicks.
 #include "ui/form_ren.h"
 

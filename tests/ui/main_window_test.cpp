@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, its status feedback and the whole-image commands.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' geometry as a real X server draws them (run under xvfb-run with the xcb
 // platform): line heights, font metrics and a style's minimum sizes differ from offscreen.
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window and the rename dialog into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file commands on several selected files, through the real handlers and the grid.
 #include <QDir>
 #include <QFileInfo>

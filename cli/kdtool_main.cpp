@@ -50,7 +50,7 @@ const Command commands[] = {
 void Print_usage(std::FILE* to) {
   std::fprintf(to, "usage:\n");
   for (const auto& c : commands) std::fprintf(to, "  kdtool %s\n", c.usage);
-  std::fprintf(to, "  kdtool --help | --version\n");
+  std::fprintf(to, "  kdtool --help | help [COMMAND] | --version\n");
 }
 
 void Print_help(std::FILE* to) {
@@ -68,6 +68,24 @@ void Print_help(std::FILE* to) {
                "is the file in slot N of ls --json. --text converts LF <-> CR LF and ^Z.\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
                "See man kdtool for more.\n");
+}
+
+void Print_command_help(const Command& command, std::FILE* to) {
+  std::fprintf(to, "usage: kdtool %s\n%s\nSee man kdtool for more.\n", command.usage,
+               command.help);
+}
+
+const Command* Find_command(const std::string& name) {
+  for (const auto& command : commands)
+    if (name == command.name) return &command;
+  return nullptr;
+}
+
+// "CMD --help" or "CMD -h" before any "--".
+bool Asks_for_help(int argc, char** argv) {
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
 }
 
 Args Parse(const Command& command, int argc, char** argv) {
@@ -99,7 +117,7 @@ Args Parse(const Command& command, int argc, char** argv) {
 int Run(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (argc < 2) throw Usage_error("no command");
   const std::string name = argv[1];
-  if (name == "--help") {
+  if (name == "--help" || name == "-h" || (name == "help" && argc == 2)) {
     Print_help(out);
     return 0;
   }
@@ -107,14 +125,18 @@ int Run(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "kdtool %s\n", KVASAR_VERSION);
     return 0;
   }
-  for (const auto& command : commands) {
-    if (name != command.name) continue;
-    Args args = Parse(command, argc, argv);
-    args.out = out;
-    args.err = err;
-    return command.run(args);
+  const bool help_for = name == "help";  // "help CMD"
+  const std::string command_name = help_for ? argv[2] : name;
+  const Command* command = Find_command(command_name);
+  if (!command) throw Usage_error("unknown command: " + command_name);
+  if (help_for || Asks_for_help(argc, argv)) {
+    Print_command_help(*command, out);
+    return 0;
   }
-  throw Usage_error("unknown command: " + name);
+  Args args = Parse(*command, argc, argv);
+  args.out = out;
+  args.err = err;
+  return command->run(args);
 }
 
 // A listing that did not reach its reader is a failure, not a success.

@@ -99,6 +99,13 @@ TEST_F(Kdtool, CommandTable) {
       {{}, {"frobnicate", 2, "", "*"}},
       {{}, {"", 2, "", "*"}},
       {{}, {"--version", 0, "kdtool " KVASAR_VERSION "\n", ""}},
+      {{}, {"--help", 0, "kdtool: files in Vector-06C*", ""}},
+      {{}, {"-h", 0, "kdtool: files in Vector-06C*", ""}},
+      {{}, {"help", 0, "kdtool: files in Vector-06C*", ""}},
+      {{}, {"help get", 0, "usage: kdtool get IMAGE NAME [DEST] [--text]\ncopy files out*", ""}},
+      {{}, {"get --help", 0, "usage: kdtool get IMAGE NAME [DEST] [--text]\ncopy files out*", ""}},
+      {Blank, {"rm a.edd -h", 0, "usage: kdtool rm IMAGE NAME...\n*", ""}},
+      {{}, {"help frobnicate", 2, "", "kdtool: unknown command: frobnicate\n*"}},
   };
   // clang-format on
   for (const auto& row : rows) {

@@ -34,8 +34,14 @@ int Cmd_ls(const Args& args) {
     Print_json(*kd, args.out);
     return 0;
   }
-  for (const auto& cell : kd->Tab_fn)
-    if (!cell.empty()) std::fprintf(args.out, "%s\n", Printable(cell).c_str());
+  // The grid's cell text with a blank between name and extension ("U NAME____ EXT  nK"); an
+  // empty image lists no file line (the grid's "нет файлов" is the window's).
+  for (int l = 0; l < kd::Dir_entries; ++l) {
+    if (!kd::Slot_is_listed(*kd, l)) continue;
+    std::string line = kd->Tab_fn[l];
+    line.insert(2 + 8, 1, ' ');
+    std::fprintf(args.out, "%s\n", Printable(line).c_str());
+  }
   std::fprintf(args.out, "free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K,
                kd->Free_dir);
   return 0;

@@ -64,9 +64,10 @@ TEST_F(Kdtool, CommandTable) {
   const Row rows[] = {
       {{}, {"new a.edd", 0, "", ""}},
       {Blank, {"new a.edd", 1, "", "kdtool: file exists: a.edd (use --force to replace it)\n"}},
-      {Blank, {"ls a.edd", 0, "нет файлов\nfree 234K used 0K entries 64\n", ""}},
+      {Blank, {"ls a.edd", 0, "free 234K used 0K entries 64\n", ""}},  // no file line at all
+      {{"new a.edd", "add a.edd - --as VERYLONG.TXT </dev/null"}, {"ls a.edd", 0, "0 VERYLONG TXT   0K\n*", ""}},
       {Blank, {"add a.edd readme.txt e.com", 0, "", ""}},
-      {Two_files, {"ls a.edd", 0, "0 README  TXT  33K\n0 E       COM   0K\nfree 201K used 33K entries 60\n", ""}},
+      {Two_files, {"ls a.edd", 0, "0 README   TXT  33K\n0 E        COM   0K\nfree 201K used 33K entries 60\n", ""}},
       {Two_files, {"ls a.edd --json", 0,
        "{\"files\":[{\"slot\":0,\"user\":0,\"name\":\"README\",\"ext\":\"TXT\",\"records\":264,\"size_k\":33},"
        "{\"slot\":1,\"user\":0,\"name\":\"E\",\"ext\":\"COM\",\"records\":0,\"size_k\":0}],"
@@ -90,7 +91,7 @@ TEST_F(Kdtool, CommandTable) {
       {Three_files, {"rm a.edd e.com 15:copy.txt", 0, "", ""}},
       {{"new a.edd", "add a.edd readme.txt"}, {"rm a.edd e.com", 1, "", "kdtool: no such file: e.com\n"}},
       {{"new a.edd", "add a.edd readme.txt", "ren a.edd readme.txt docs.doc"},
-       {"ls a.edd", 0, "0 DOCS    DOC  33K\nfree 201K used 33K entries 61\n", ""}},
+       {"ls a.edd", 0, "0 DOCS     DOC  33K\nfree 201K used 33K entries 61\n", ""}},
       {Two_files, {"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""}},
       {{}, {"ls short.edd", 1, "", "kdtool: not a quasi-disk image (size 1000): short.edd\n"}},
       {{}, {"ls nothere.edd", 1, "", "kdtool: no such image file: nothere.edd\n"}},
@@ -163,7 +164,7 @@ TEST_F(Kdtool, ReplaceDeletesTheOldFileInTheSameChange) {
   ASSERT_EQ(Run("add a.edd f.bin").status, 0);
   Write_file(dir.Path("f.bin"), Pattern(3000, 2));
   EXPECT_EQ(Run("add a.edd f.bin --replace").status, 0);
-  EXPECT_EQ(Run("ls a.edd").out, "0 F       BIN   3K\nfree 231K used 3K entries 63\n");
+  EXPECT_EQ(Run("ls a.edd").out, "0 F        BIN   3K\nfree 231K used 3K entries 63\n");
   EXPECT_EQ(Run("get a.edd f.bin back.bin").status, 0);
   auto expected = Pattern(3000, 2);
   expected.resize(3072, 0);
@@ -196,14 +197,14 @@ TEST_F(Kdtool, ScriptedSession) {
   ASSERT_EQ(Run("add a.edd save.dat --as 2:SAVE.DAT").status, 0);
   ASSERT_EQ(Run("add a.edd save.dat --as 3:SAVE.DAT").status, 0);
   EXPECT_EQ(Run("ls a.edd").out,
-            "0 GAME    COM  44K\n2 SAVE    DAT   1K\n3 SAVE    DAT   1K\nfree 188K used 46K entries 59\n");
+            "0 GAME     COM  44K\n2 SAVE     DAT   1K\n3 SAVE     DAT   1K\nfree 188K used 46K entries 59\n");
   ASSERT_EQ(Run("ren a.edd 2:save.dat SLOT1.DAT").status, 0);
   ASSERT_EQ(Run("rm a.edd 3:save.dat").status, 0);
   ASSERT_EQ(Run("get a.edd game.com").status, 0);
   auto game = Pattern(45000, 7);
   game.resize(45056, 0);
   EXPECT_EQ(Read_file(dir.Path("GAME.COM")), game);
-  EXPECT_EQ(Run("ls a.edd").out, "0 GAME    COM  44K\n2 SLOT1   DAT   1K\nfree 189K used 45K entries 60\n");
+  EXPECT_EQ(Run("ls a.edd").out, "0 GAME     COM  44K\n2 SLOT1    DAT   1K\nfree 189K used 45K entries 60\n");
   EXPECT_EQ(Run("check a.edd").out, "checksums: ok\ndirectory: ok\n");
   auto kd = State();
   EXPECT_EQ(kd::KS_kd(*kd), 0);
@@ -295,7 +296,7 @@ TEST_F(Kdtool, ParallelWritersLoseNothing) {
     const pid_t rm = Start(dir.Root(), {"rm", "a.edd", "F0.BIN"});
     EXPECT_EQ(Wait(add), 0);
     EXPECT_EQ(Wait(rm), 0);
-    EXPECT_EQ(Run("ls a.edd").out, "0 F1      BIN   3K\nfree 231K used 3K entries 63\n");
+    EXPECT_EQ(Run("ls a.edd").out, "0 F1       BIN   3K\nfree 231K used 3K entries 63\n");
   }
 }
 

@@ -48,9 +48,9 @@ std::unique_ptr<kd::KD_state> Sample() {
 }
 
 const std::string Listing =
-    "0 README  TXT   1K\n0 GAME    COM   1K\n2 SAVE    DAT   1K\n3 SAVE    DAT   1K\n"
-    "0 BAD?NAME?[2   1K\n0 \xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5"
-    "\xD0\xB5\xD0\xB5\xD0\xB5   1K\n0 ?X            1K\nfree 227K used 7K entries 57\n";
+    "0 README   TXT   1K\n0 GAME     COM   1K\n2 SAVE     DAT   1K\n3 SAVE     DAT   1K\n"
+    "0 BAD?NAME ?[2   1K\n0 \xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5\xD0\xB5"
+    " \xD0\xB5\xD0\xB5\xD0\xB5   1K\n0 ?X             1K\nfree 227K used 7K entries 57\n";
 
 TEST_F(Pipeline, NewForms) {
   const std::string record_98(128, '\x98');
@@ -90,8 +90,8 @@ TEST_F(Pipeline, ChangesThroughPatternsSlotsAndStandardInput) {
   Write_file(dir.Path("in.txt"), {'x', '\n', 'y', '\r', '\n'});
   EXPECT_EQ(Run("add a.edd - --as 1:IN.TXT --text < in.txt").status, 0);
   EXPECT_EQ(Run("ls a.edd").out,
-            "0 README  TXT   1K\n0 GAME    COM   1K\n1 IN      TXT   1K\n0 GOOD    TXT   1K\n"
-            "0 ?X            1K\nfree 229K used 5K entries 59\n");
+            "0 README   TXT   1K\n0 GAME     COM   1K\n1 IN       TXT   1K\n0 GOOD     TXT   1K\n"
+            "0 ?X             1K\nfree 229K used 5K entries 59\n");
   const Result in = Run("get a.edd 1:IN.TXT -");
   EXPECT_EQ(in.out.substr(0, 7), std::string("x\r\ny\r\n\x1A"));
   EXPECT_EQ(in.out.size(), 128u);
@@ -207,8 +207,8 @@ TEST_F(Pipeline, PackThenUnpackGivesTheSameTree) {
   Make_tree(dir.Path("in"), tree);
   ASSERT_EQ(Run("pack a.edd in").status, 0);
   EXPECT_EQ(Run("ls a.edd").out,
-            "0 BIG     BIN  40K\n0 EMPTY   DAT   0K\n0 GAME    COM   1K\n2 LEVEL   DAT   1K\n"
-            "F NOTE    TXT   1K\nF Z             1K\nfree 190K used 44K entries 56\n");
+            "0 BIG      BIN  40K\n0 EMPTY    DAT   0K\n0 GAME     COM   1K\n2 LEVEL    DAT   1K\n"
+            "F NOTE     TXT   1K\nF Z              1K\nfree 190K used 44K entries 56\n");
   ASSERT_EQ(Run("unpack a.edd out").status, 0);
   std::map<std::string, std::vector<uint8_t>> expected;
   for (const auto& [name, bytes] : tree) expected[name] = Whole_records(bytes);
@@ -363,7 +363,7 @@ TEST_F(Pipeline, AFirstExtentListedTwiceIsOneFile) {
   EXPECT_EQ(Read_file(dir.Path("out/A.TXT")), std::vector<uint8_t>(128, 0x41));
   EXPECT_EQ(Read_file(dir.Path("out/B.TXT")).size(), 128u);
   EXPECT_EQ(Read_file(dir.Path("got/A.TXT")), std::vector<uint8_t>(128, 0x41));
-  EXPECT_EQ(Run("ls a.edd").out.substr(0, 18), "0 C       TXT   1K");
+  EXPECT_EQ(Run("ls a.edd").out.substr(0, 19), "0 C        TXT   1K");
 }
 
 TEST_F(Pipeline, AFileNamedMinusIsAFileAndAnEmptyTextGoesOutEmpty) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/kdtool.h"
 #include "kd/directory.h"
@@ -8,10 +9,19 @@
 namespace kdtool {
 namespace {
 
-void Print_json(const kd::KD_state& kd, std::FILE* out) {
+// The listed slots to show: every one, or those that the name arguments match.
+std::vector<bool> Shown(const kd::KD_state& kd, const Args& args) {
+  std::vector<bool> shown(kd::Dir_entries, args.operands.size() == 1);
+  for (size_t i = 1; i < args.operands.size(); ++i)
+    for (int slot : Find_files(kd, args.operands[i])) shown[slot] = true;
+  for (int l = 0; l < kd::Dir_entries; ++l) shown[l] = shown[l] && kd::Slot_is_listed(kd, l);
+  return shown;
+}
+
+void Print_json(const kd::KD_state& kd, const std::vector<bool>& shown, std::FILE* out) {
   std::string files;
   for (int l = 0; l < kd::Dir_entries; ++l) {
-    if (!kd::Slot_is_listed(kd, l)) continue;
+    if (!shown[l]) continue;
     const kd::Slot& slot = kd.File_tab[l];
     const uint32_t records = kd::File_records(kd, l);
     if (!files.empty()) files += ",";
@@ -30,14 +40,15 @@ void Print_json(const kd::KD_state& kd, std::FILE* out) {
 int Cmd_ls(const Args& args) {
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   auto kd = Load_image(args.operands[0]);
+  const std::vector<bool> shown = Shown(*kd, args);
   if (args.Has("--json")) {
-    Print_json(*kd, args.out);
+    Print_json(*kd, shown, args.out);
     return 0;
   }
   // The grid's cell text with a blank between name and extension ("U NAME____ EXT  nK"); an
   // empty image lists no file line (the grid's "нет файлов" is the window's).
   for (int l = 0; l < kd::Dir_entries; ++l) {
-    if (!kd::Slot_is_listed(*kd, l)) continue;
+    if (!shown[l]) continue;
     std::string line = kd->Tab_fn[l];
     line.insert(2 + 8, 1, ' ');
     std::fprintf(args.out, "%s\n", Printable(line).c_str());

@@ -27,7 +27,7 @@ struct Command {
 const Command commands[] = {
     {"new", Cmd_new, 1, 1, {"--force"}, "new IMAGE [--force]",
      "make a blank image"},
-    {"ls", Cmd_ls, 1, 1, {"--json"}, "ls IMAGE [--json]",
+    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json"}, "ls IMAGE [NAME...] [--json]",
      "list files, free space, free entries"},
     {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text"},
      "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text]",

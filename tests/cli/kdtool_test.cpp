@@ -65,6 +65,8 @@ TEST_F(Kdtool, CommandTable) {
       {{}, {"new a.edd", 0, "", ""}},
       {Blank, {"new a.edd", 1, "", "kdtool: file exists: a.edd (use --force to replace it)\n"}},
       {Blank, {"ls a.edd", 0, "free 234K used 0K entries 64\n", ""}},  // no file line at all
+      {Two_files, {"ls a.edd 'E*.*' E.COM", 0, "0 E        COM   0K\nfree*", ""}},
+      {Two_files, {"ls a.edd Q.TXT", 1, "", "kdtool: no such file: Q.TXT\n"}},
       {{"new a.edd", "add a.edd - --as VERYLONG.TXT </dev/null"}, {"ls a.edd", 0, "0 VERYLONG TXT   0K\n*", ""}},
       {Blank, {"add a.edd readme.txt e.com", 0, "", ""}},
       {Two_files, {"ls a.edd", 0, "0 README   TXT  33K\n0 E        COM   0K\nfree 201K used 33K entries 60\n", ""}},

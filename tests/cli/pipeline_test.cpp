@@ -70,7 +70,7 @@ TEST_F(Pipeline, NewForms) {
       {"ren a.edd '*:SAVE.DAT' X.DAT", 1, "", "kdtool: *:SAVE.DAT names 2 files; rename one\n"},
       {"add a.edd -", 2, "", "*"},
       {"add a.edd -- --odd", 1, "", "kdtool: not a regular file: --odd\n"},
-      {"ls -- a.edd --json", 2, "", "kdtool: usage: kdtool ls IMAGE [--json]\n*"},
+      {"ls -- a.edd --json", 1, "", "kdtool: no such file: --json\n"},  // after --, a name
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -9,8 +9,7 @@ namespace kdtool {
 int Cmd_new(const Args& args) {
   const std::string& path = args.operands[0];
   struct stat st;
-  if (!args.Has("--force") && lstat(path.c_str(), &st) == 0)
-    throw Failure("file exists: " + path + " (use --force to replace it)");
+  if (!args.Has("--force") && lstat(path.c_str(), &st) == 0) throw Host_file_exists(path);
   const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
   kd::KD_state kd;
   kd::Clear_KD(kd);

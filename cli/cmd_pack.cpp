@@ -54,8 +54,7 @@ int Cmd_pack(const Args& args) {
   const std::string& image = args.operands[0];
   const fs::path folder = args.operands[1];
   struct stat st;
-  if (!args.Has("--force") && lstat(image.c_str(), &st) == 0)
-    throw Failure("file exists: " + image + " (use --force to replace it)");
+  if (!args.Has("--force") && lstat(image.c_str(), &st) == 0) throw Host_file_exists(image);
   if (!fs::is_directory(folder)) throw Failure("not a folder: " + folder.string());
   std::vector<Host_file> files;
   Collect(folder, -1, files);

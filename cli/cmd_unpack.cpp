@@ -35,7 +35,7 @@ void Check_plan(const std::map<int, fs::path>& folders,
     if (lstat(path.c_str(), &st) != 0) continue;
     if (S_ISLNK(st.st_mode)) throw kd::Host_error(kd::Host_op::Link, path.string(), "");
     if (S_ISDIR(st.st_mode)) throw Failure("a folder is in the way: " + path.string());
-    if (!force) throw Failure("file exists: " + path.string() + " (use --force to replace it)");
+    if (!force) throw Host_file_exists(path.string());
   }
 }
 

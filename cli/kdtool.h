@@ -22,6 +22,10 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A host file that a command would replace only with --force; the words tell it from a
+// name in the image ("file exists: 0:A.TXT").
+Failure Host_file_exists(const std::string& path);
+
 // Wrong usage: the message, the usage text and exit status 2.
 struct Usage_error : std::runtime_error {
   using std::runtime_error::runtime_error;

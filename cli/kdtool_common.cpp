@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -123,6 +125,10 @@ std::vector<uint8_t> Read_all(std::FILE* in) {
 
 }  // namespace
 
+Failure Host_file_exists(const std::string& path) {
+  return Failure("host file exists: " + path + " (--force replaces it)");
+}
+
 bool Args::Has(const std::string& flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
@@ -182,7 +188,10 @@ std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument)
 void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot> key, uint8_t user,
               const Args& args) {
   const bool from_input = host == "-";
-  if (!from_input && !kd::Is_existing_file(host)) throw Failure("not a regular file: " + host);
+  struct stat st;
+  if (!from_input && stat(host.c_str(), &st) != 0)
+    throw kd::Host_error(kd::Host_op::Open, host, errno);
+  if (!from_input && !S_ISREG(st.st_mode)) throw Failure("not a regular file: " + host);
   if (key) {
     kd.Cur_entry() = *key;
   } else {

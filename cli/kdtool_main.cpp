@@ -71,8 +71,7 @@ void Print_help(std::FILE* to) {
 }
 
 void Print_command_help(const Command& command, std::FILE* to) {
-  std::fprintf(to, "usage: kdtool %s\n%s\nSee man kdtool for more.\n", command.usage,
-               command.help);
+  std::fprintf(to, "usage: kdtool %s\n%s\nSee man kdtool for more.\n", command.usage, command.help);
 }
 
 const Command* Find_command(const std::string& name) {

@@ -63,7 +63,7 @@ TEST_F(Kdtool, CommandTable) {
   // clang-format off
   const Row rows[] = {
       {{}, {"new a.edd", 0, "", ""}},
-      {Blank, {"new a.edd", 1, "", "kdtool: file exists: a.edd (use --force to replace it)\n"}},
+      {Blank, {"new a.edd", 1, "", "kdtool: host file exists: a.edd (--force replaces it)\n"}},
       {Blank, {"ls a.edd", 0, "free 234K used 0K entries 64\n", ""}},  // no file line at all
       {Two_files, {"ls a.edd 'E*.*' E.COM", 0, "0 E        COM   0K\nfree*", ""}},
       {Two_files, {"ls a.edd Q.TXT", 1, "", "kdtool: no such file: Q.TXT\n"}},

@@ -69,7 +69,8 @@ TEST_F(Pipeline, NewForms) {
       {"rm a.edd '*:SAVE.DAT' nothere", 1, "", "kdtool: no such file: nothere\n"},
       {"ren a.edd '*:SAVE.DAT' X.DAT", 1, "", "kdtool: *:SAVE.DAT names 2 files; rename one\n"},
       {"add a.edd -", 2, "", "*"},
-      {"add a.edd -- --odd", 1, "", "kdtool: not a regular file: --odd\n"},
+      {"add a.edd -- --odd", 1, "", "kdtool: cannot open --odd: No such file or directory\n"},
+      {"add a.edd /", 1, "", "kdtool: not a regular file: /\n"},
       {"ls -- a.edd --json", 1, "", "kdtool: no such file: --json\n"},  // after --, a name
   };
   // clang-format on
@@ -216,10 +217,10 @@ TEST_F(Pipeline, PackThenUnpackGivesTheSameTree) {
   // The same folder gives the same image, byte for byte; unpack again needs --force.
   ASSERT_EQ(Run("pack b.edd out").status, 0);
   EXPECT_EQ(Read_file(dir.Path("b.edd")), Read_file(dir.Path("a.edd")));
-  EXPECT_EQ(Run("pack a.edd in").err, "kdtool: file exists: a.edd (use --force to replace it)\n");
+  EXPECT_EQ(Run("pack a.edd in").err, "kdtool: host file exists: a.edd (--force replaces it)\n");
   const Result again = Run("unpack a.edd out");
   EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.err.substr(0, 25), "kdtool: file exists: out/");
+  EXPECT_EQ(again.err.substr(0, 30), "kdtool: host file exists: out/");
   EXPECT_EQ(Run("unpack a.edd out --force").status, 0);
 }
 

@@ -23,6 +23,9 @@ int Cmd_get(const Args& args) {
       return 0;
     throw Failure("read error: " + name);
   }
+  if (dest == "-")
+    throw Failure(name + " names " + std::to_string(slots.size()) +
+                  " files: - (standard output) takes one file");
   if (!into_folder)
     throw Failure(name + " names " + std::to_string(slots.size()) + " files: " + dest +
                   " must be an existing folder");

@@ -64,13 +64,13 @@ TEST_F(Pipeline, NewForms) {
       {"get a.edd 'S*.DAT'", 1, "", "kdtool: no such file: S*.DAT\n"},
       {"get a.edd '2:s?ve.*' -", 0, std::string(128, '\xE5'), ""},
       {"get a.edd readme.txt - --text", 0, "A\nB\n", ""},
-      {"get a.edd '*:SAVE.DAT' -", 1, "", "kdtool: *:SAVE.DAT names 2 files: - must be an existing folder\n"},
       {"get a.edd '*:SAVE.DAT'", 1, "", "kdtool: two files would be written as SAVE.DAT: 2:SAVE.DAT and 3:SAVE.DAT\n"},
       {"rm a.edd '*:SAVE.DAT' nothere", 1, "", "kdtool: no such file: nothere\n"},
       {"ren a.edd '*:SAVE.DAT' X.DAT", 1, "", "kdtool: *:SAVE.DAT names 2 files; rename one\n"},
       {"add a.edd -", 2, "", "*"},
       {"add a.edd -- --odd", 1, "", "kdtool: cannot open --odd: No such file or directory\n"},
       {"add a.edd /", 1, "", "kdtool: not a regular file: /\n"},
+      {"get a.edd '*:SAVE.DAT' -", 1, "", "kdtool: *:SAVE.DAT names 2 files: - (standard output) takes one file\n"},
       {"ls -- a.edd --json", 1, "", "kdtool: no such file: --json\n"},  // after --, a name
   };
   // clang-format on

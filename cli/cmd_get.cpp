@@ -11,6 +11,10 @@ int Cmd_get(const Args& args) {
   const std::vector<int> slots = Find_files(*kd, name);
   const bool dest_given = args.operands.size() > 2;
   const std::string dest = dest_given ? args.operands[2] : ".";
+  // With a pattern, or a DEST ending in "/", DEST is a folder, made when missing, however
+  // many files match.
+  const bool pattern = name.find_first_of("*?") != std::string::npos;
+  if (dest_given && dest != "-" && (pattern || dest.back() == '/')) Make_folder(dest);
   const bool into_folder = dest != "-" && std::filesystem::is_directory(dest);
   if (slots.size() == 1) {
     // A path the person gave is followed; a name from the image never leads through a link.

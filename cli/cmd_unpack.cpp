@@ -73,7 +73,7 @@ int Cmd_unpack(const Args& args) {
     for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot));
   }
   Check_plan(user_folders, plan, *kd, args.Has("--force"));
-  fs::create_directories(folder);  // the person named it; also for an image without files
+  Make_folder(folder);  // the person named it; also for an image without files
   for (const auto& [user, user_folder] : user_folders) Make_user_folder(user_folder);
   int status = 0;
   for (const auto& [slot, path] : plan) {

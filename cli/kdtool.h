@@ -79,6 +79,9 @@ bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write);
 bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links links,
                   const Args& args);
 
+// Makes a folder and the folders above it that are missing; Host_error when it cannot.
+void Make_folder(const std::string& path);
+
 // The safe default host name of a listed file, in UTF-8.
 std::string Host_name(const kd::KD_state& kd, int slot);
 

@@ -250,6 +250,12 @@ bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links
   return complete;
 }
 
+void Make_folder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) throw kd::Host_error(kd::Host_op::Create, path, error.message());
+}
+
 std::string Host_name(const kd::KD_state& kd, int slot) {
   return From_cp1251(kd::Default_host_name(kd.File_tab[slot]));
 }

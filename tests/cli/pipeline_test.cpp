@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
+#include <tuple>
 
 #include "kd/checksum.h"
 #include "kd/directory.h"
@@ -378,6 +380,63 @@ TEST_F(Pipeline, AFileNamedMinusIsAFileAndAnEmptyTextGoesOutEmpty) {
   Expect({"get a.edd -", 0, "", ""});
   EXPECT_EQ(Read_file(dir.Path("-")), std::vector<uint8_t>(128, 0x2D));
   Expect({"get a.edd EMPTY.TXT - --text", 0, "", ""});
+}
+
+TEST_F(Pipeline, GetWithAPatternOrATrailingSlashWritesIntoAFolderMadeForIt) {
+  Write_image(*Sample());
+  // clang-format off
+  const Case cases[] = {
+      {"get a.edd 'READ*.*' one", 0, "", ""},      // one match, a folder all the same
+      {"get a.edd '*.*' two/deep", 0, "", ""},
+      {"get a.edd GAME.COM three/", 0, "", ""},
+      {"get a.edd GAME.COM four", 0, "", ""},      // an exact name: a file
+  };
+  // clang-format on
+  for (const auto& c : cases) Expect(c);
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("one/README.TXT")));
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("two/deep/GAME.COM")));
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("three/GAME.COM")));
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("four")));
+}
+
+// The kdtool lines of a document: README.md's (after "build/kdtool") or the man page's
+// EXAMPLES (after "kdtool"), comments cut, the Makefile recipe's $@ as game.edd.
+std::vector<std::string> Examples(const std::string& file, const std::string& prefix) {
+  const auto bytes = Read_file(std::string(SOURCE_DIR) + "/" + file);
+  std::istringstream text(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> lines;
+  bool in_examples = file.find(".1") == std::string::npos;
+  for (std::string line; std::getline(text, line);) {
+    if (line == ".SH EXAMPLES") in_examples = true;
+    line.erase(0, line.find_first_not_of('\t'));
+    if (!in_examples || line.rfind(prefix, 0) != 0) continue;
+    line = line.substr(prefix.size(), line.find("  #") - prefix.size());
+    for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+    if (const size_t at = line.find("$@"); at != std::string::npos) line.replace(at, 2, "game.edd");
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(Pipeline, EveryExampleOfTheReadmeAndTheManPageWorks) {
+  for (const auto& [file, prefix, setup] :
+       {std::tuple{"README.md", "build/kdtool ", ""}, std::tuple{"man/kdtool.1", "kdtool ", "new game.edd"}}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(dir.Path("work"));
+    const fs::path work = dir.Path("work");
+    Make_tree(work, {{"build/GAME.COM", Pattern(700)}, {"data/LEVEL1.DAT", Pattern(300)},
+                     {"notes.txt", {'h', 'i', '\n'}}, {"disk/GAME.COM", Pattern(200)},
+                     {"disk/u2/LEVEL.DAT", Pattern(100)}, {"disk/u2/NOTE.TXT", {'x', '\n'}}});
+    const auto run = [&](const std::string& line) {  // in work/, as the documents show it
+      const int status = std::system(("cd '" + work.string() + "' && '" KDTOOL_PATH "' " + line +
+                                      " >/dev/null 2>>../examples.err").c_str());
+      EXPECT_EQ(status, 0) << line << ": " << Text("examples.err");
+    };
+    if (*setup) run(setup);
+    const auto lines = Examples(file, prefix);
+    EXPECT_GE(lines.size(), 5u);
+    for (const std::string& line : lines) run(line);
+  }
 }
 
 }  // namespace

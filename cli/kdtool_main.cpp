@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,9 @@ int Main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "kdtool: %s\n", e.what());
     Print_usage(err);
     return 2;
+  } catch (const std::filesystem::filesystem_error& e) {  // a folder looked at or read
+    std::fprintf(err, "kdtool: cannot read %s: %s\n", e.path1().c_str(), e.code().message().c_str());
+    return 1;
   } catch (const std::exception& e) {  // Failure and the host's input/output errors
     std::fprintf(err, "kdtool: %s\n", e.what());
     return 1;

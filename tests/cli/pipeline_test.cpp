@@ -439,4 +439,16 @@ TEST_F(Pipeline, EveryExampleOfTheReadmeAndTheManPageWorks) {
   }
 }
 
+TEST_F(Pipeline, AnUnreadableFolderIsSaidInKdtoolsWords) {
+  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+  fs::permissions(dir.Root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(dir.Path("in"));
+  fs::permissions(dir.Path("in"), fs::perms::none);
+  // As an unprivileged user (root may read any folder); Run starts the line with kdtool.
+  const Result r = Run("--version >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups '" KDTOOL_PATH "' pack x.edd in");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kdtool: cannot read in: Permission denied\n");
+  fs::permissions(dir.Path("in"), fs::perms::owner_all);
+}
+
 }  // namespace

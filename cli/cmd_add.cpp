@@ -14,8 +14,9 @@ int Cmd_add(const Args& args) {
   if (!args.as_name.empty()) key = Parse_name(args.as_name, true);
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
   auto kd = Load_image(args.operands[0]);
+  const std::string damage = Checksum_damage(*kd, args.operands[0]);
   for (size_t i = 1; i <= hosts; ++i) Add_host(*kd, args.operands[i], key, 0, args);
-  Save_image(*kd, args.operands[0]);
+  Save_image(*kd, args.operands[0], damage, args);
   return 0;
 }
 

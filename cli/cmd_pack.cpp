@@ -74,7 +74,7 @@ int Cmd_pack(const Args& args) {
     }
   }
   const auto lock = Lock_image(image, kd::Lock_mode::Exclusive, args);
-  Save_image(*kd, image);
+  Save_image(*kd, image, "", args);  // a new image: no damage to tell
   return 0;
 }
 

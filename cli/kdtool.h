@@ -51,8 +51,15 @@ kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Arg
 // command's lock.
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path);
 
-// Recomputes the checksum table and replaces the image file with the image, all or nothing.
-void Save_image(kd::KD_state& kd, const std::string& path);
+// What a command that changes an image must say before it rewrites a checksum table that
+// was wrong when it read the image (damage that would then no longer show), or "": call it
+// right after Load_image, before any change.
+std::string Checksum_damage(const kd::KD_state& kd, const std::string& path);
+
+// Recomputes the checksum table and replaces the image file with the image, all or nothing;
+// says the damage first, when there was some.
+void Save_image(kd::KD_state& kd, const std::string& path, const std::string& damage,
+                const Args& args);
 
 // The file key of a name argument "[U:]NAME[.EXT]"; for a new name only digits, Latin
 // letters and dots are allowed. Without "U:" the user number is default_user.

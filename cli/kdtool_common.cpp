@@ -147,7 +147,32 @@ std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
   return kd;
 }
 
-void Save_image(kd::KD_state& kd, const std::string& path) {
+std::string Checksum_damage(const kd::KD_state& kd, const std::string& path) {
+  const std::vector<int> wrong = kd::Wrong_sectors(kd);
+  if (wrong.empty()) return "";
+  std::vector<bool> damaged_block(kd::Sector_count / kd::Records_per_block, false);
+  for (int s : wrong) damaged_block[s / kd::Records_per_block] = true;
+  std::string files;
+  for (int l = 0; l < kd::Dir_entries; ++l) {
+    if (!kd::Slot_is_listed(kd, l) || kd::Listed_slot(kd, kd.File_tab[l]) != l) continue;
+    bool hit = false;  // a block of any extent of the file holds a wrong sector
+    for (int e = 0; e < kd::Dir_entries && !hit; ++e) {
+      const uint8_t* entry = &kd.KD_image[kd::Entry_offset(e)];
+      if (!std::equal(entry, entry + kd::File_key_size, kd.File_tab[l].begin())) continue;
+      for (int b = 0; b < kd::Blocks_per_extent; ++b)
+        hit = hit || (entry[kd::Blocks_byte + b] < damaged_block.size() &&
+                      damaged_block[entry[kd::Blocks_byte + b]]);
+    }
+    if (hit) files += (files.empty() ? " (files " : ", ") + Name_text(kd.File_tab[l]);
+  }
+  if (!files.empty()) files += ")";
+  return path + ": " + std::to_string(wrong.size()) + " sectors had wrong checksums" + files +
+         "; the table is rewritten";
+}
+
+void Save_image(kd::KD_state& kd, const std::string& path, const std::string& damage,
+                const Args& args) {
+  if (!damage.empty()) std::fprintf(args.err, "kdtool: %s\n", damage.c_str());
   kd::KS_kd(kd);
   kd::Save_image_file(path, kd.KD_image);
 }

@@ -3,6 +3,8 @@
 // Historical name, kept as it is: KS_kd.
 #pragma once
 
+#include <vector>
+
 #include "kd/kd_state.h"
 
 namespace kd {
@@ -10,5 +12,9 @@ namespace kd {
 // Recomputes the checksum of every sector, repairs each table entry that differs,
 // and returns the number of sectors repaired (0..1888).
 int32_t KS_kd(KD_state& kd);
+
+// The sectors (0..1887, in order) whose table entries differ from their checksums;
+// nothing changes. Sector s is record s % 8 of block s / 8.
+std::vector<int> Wrong_sectors(const KD_state& kd);
 
 }  // namespace kd

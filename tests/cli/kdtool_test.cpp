@@ -334,3 +334,35 @@ TEST_F(Kdtool, AReaderWaitsForAWriterAndThenReadsTheNewImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kdtool, AChangeSaysWhenItRewritesAWrongChecksumTable) {
+  struct Damage_case {
+    const char* what;
+    std::vector<int> sectors_hit;  // the records whose bytes change behind the table's back
+    std::string err;
+  };
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "A", "BIN", Pattern(3000));  // blocks 2..4
+  kd::test::Add_bytes(*kd, "B", "BIN", Pattern(100, 2));
+  kd::KS_kd(*kd);
+  // clang-format off
+  const Damage_case cases[] = {
+      {"a right table", {}, ""},
+      {"one file's sector", {2 * 8 + 1}, "kdtool: a.edd: 1 sectors had wrong checksums (files 0:A.BIN); the table is rewritten\n"},
+      {"two files and a free block", {2 * 8, 5 * 8, 100 * 8}, "kdtool: a.edd: 3 sectors had wrong checksums (files 0:A.BIN, 0:B.BIN); the table is rewritten\n"},
+      {"a free block only", {100 * 8 + 7}, "kdtool: a.edd: 1 sectors had wrong checksums; the table is rewritten\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto damaged = *kd;
+    for (int s : c.sectors_hit) damaged.KD_image[kd::Sector_offset(s)] ^= 0x55;
+    Write_image(damaged);
+    Expect({"ren a.edd B.BIN C.BIN", 0, "", c.err});
+    Expect({"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""});  // the damage is gone from view
+  }
+}
+
+}  // namespace

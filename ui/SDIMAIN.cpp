@@ -623,9 +623,7 @@ void TSDIAppForm::LOAD_of_EDDClick() {
   }
   const int slot = files[0];
   save_file_name_ = Host_name(slot);
-  const int32_t total = kd::Count_records(*kd_, slot);  // an empty file copies out empty
-  ProgressBar1->setValue(0);
-  ProgressBar1->setMaximum(std::max(total, 1));  // 0..0 would make a busy indicator
+  Start_progress_of(slot);  // before the dialog, as copy-out always did
   const QString path = query_->Choose_save_file(save_file_name_);
   if (path.isEmpty()) {
     Start_Timer(0);
@@ -644,10 +642,15 @@ void TSDIAppForm::LOAD_of_EDDClick() {
          flag);
 }
 
-int TSDIAppForm::Copy_out(int slot, const QString& path, kd::Links links) {
-  const int32_t total = kd::Count_records(*kd_, slot);
+int32_t TSDIAppForm::Start_progress_of(int slot) {
+  const int32_t total = kd::Count_records(*kd_, slot);  // an empty file copies out empty
   ProgressBar1->setValue(0);
-  ProgressBar1->setMaximum(std::max(total, 1));
+  ProgressBar1->setMaximum(std::max(total, 1));  // 0..0 would make a busy indicator
+  return total;
+}
+
+int TSDIAppForm::Copy_out(int slot, const QString& path, kd::Links links) {
+  const int32_t total = Start_progress_of(slot);
   return kd::Copy_out_file(
       *kd_, slot, total, Local(path), [this](int64_t i) { Process_events_at(static_cast<int>(i)); },
       links);

@@ -87,6 +87,8 @@ class TSDIAppForm : public QMainWindow {
   void Open_image(const QString& path);
   bool Add_host_file(const QString& path);
   void Drag_files_out(const QList<int>& files);
+  // Counts the file's records and starts the progress bar at 0 of them; the count.
+  int32_t Start_progress_of(int slot);
   // Copies one file out to path, with the progress bar; Copy_out_file's result.
   int Copy_out(int slot, const QString& path, kd::Links links);
   void Copy_files_out(const QList<int>& files);

@@ -5,18 +5,24 @@
 namespace kdtool {
 
 int Cmd_add(const Args& args) {
-  const size_t hosts = args.operands.size() - 1;
-  if (!args.as_name.empty() && hosts != 1) throw Usage_error("--as names one file only");
-  for (size_t i = 1; i <= hosts; ++i)
+  if (!args.as_name.empty() && args.operands.size() != 2)
+    throw Usage_error("--as names one file only");
+  for (size_t i = 1; i < args.operands.size(); ++i)
     if (args.operands[i] == "-" && args.as_name.empty())
       throw Usage_error("standard input (-) needs --as NAME");
-  std::optional<kd::Slot> key;
-  if (!args.as_name.empty()) key = Parse_name(args.as_name, true);
+  const std::vector<std::string> hosts(args.operands.begin() + 1, args.operands.end());
+  std::vector<kd::Slot> keys;
+  for (const std::string& host : hosts) {
+    if (host != "-") Require_host_file(host);
+    keys.push_back(args.as_name.empty() ? Stored_name(host, 0) : Parse_name(args.as_name, true));
+  }
+  Check_distinct_names(hosts, keys);
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
   auto kd = Load_image(args.operands[0]);
   const std::string damage = Checksum_damage(*kd, args.operands[0]);
-  for (size_t i = 1; i <= hosts; ++i) Add_host(*kd, args.operands[i], key, 0, args);
+  for (size_t i = 0; i < hosts.size(); ++i) Add_host(*kd, hosts[i], keys[i], args);
   Save_image(*kd, args.operands[0], damage, args);
+  if (args.as_name.empty()) Say_stored_names(hosts, keys, args);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <optional>
 
 #include "cli/kdtool.h"
@@ -17,6 +19,8 @@ std::string Entry_name(const kd::KD_state& kd, int e) {
   return Name_text(key);
 }
 
+// What is wrong, without the entries it was found in: problems of many entries that read
+// alike are one line.
 std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p) {
   using Kind = kd::Dir_problem::Kind;
   const std::string name = Entry_name(kd, p.entry);
@@ -41,8 +45,50 @@ std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p) {
   }
   char byte[8];
   std::snprintf(byte, sizeof byte, "0x%02X", p.value);
-  return "entry " + std::to_string(p.entry) + " has user byte " + byte +
-         ", neither a user number nor free (the listing passes over it)";
+  return std::string("user byte ") + byte +
+         " is neither a user number nor free (the listing passes over it)";
+}
+
+struct Problem_line {
+  std::string text;
+  int count = 0;
+  std::set<int> entries;
+};
+
+std::string Entries_text(const Problem_line& line) {
+  const auto number = [](int e) { return std::to_string(e); };
+  if (line.count > 1)
+    return std::to_string(line.count) + " times, entries " + number(*line.entries.begin()) + ".." +
+           number(*line.entries.rbegin());
+  if (line.entries.size() == 1) return "entry " + number(*line.entries.begin());
+  return "entries " + number(*line.entries.begin()) + ", " + number(*line.entries.rbegin());
+}
+
+void Print_directory(const kd::KD_state& kd, const std::vector<kd::Dir_problem>& problems,
+                     std::FILE* out) {
+  if (problems.empty()) std::fprintf(out, "directory: ok\n");
+  std::vector<Problem_line> lines;  // in the order first found
+  for (const auto& p : problems) {
+    const std::string text = Problem_text(kd, p);
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == text; });
+    if (line == lines.end()) line = lines.insert(lines.end(), Problem_line{text, 0, {}});
+    ++line->count;
+    line->entries.insert(p.entry);
+    if (p.other >= 0) line->entries.insert(p.other);
+  }
+  for (const auto& line : lines)
+    std::fprintf(out, "directory: %s: %s\n", Entries_text(line).c_str(), line.text.c_str());
+}
+
+// "3 sectors wrong: sectors 12, 13, 400 (files 0:GAME.COM)", at most 20 sectors named.
+std::string Wrong_text(const kd::KD_state& kd, const std::vector<int>& wrong) {
+  constexpr size_t Shown = 20;
+  std::string text = Count_text(wrong.size(), "sector") + " wrong: " +
+                     (wrong.size() == 1 ? "sector " : "sectors ");
+  for (size_t i = 0; i < wrong.size() && i < Shown; ++i)
+    text += (i ? ", " : "") + std::to_string(wrong[i]);
+  if (wrong.size() > Shown) text += " \u2026 and " + std::to_string(wrong.size() - Shown) + " more";
+  return text + Files_of_sectors(kd, wrong);
 }
 
 }  // namespace
@@ -54,17 +100,19 @@ int Cmd_check(const Args& args) {
       Lock_image(path, repair ? kd::Lock_mode::Exclusive : kd::Lock_mode::Shared, args);
   auto kd = Load_image(path);
   const auto problems = kd::Check_directory(*kd);
-  const int32_t wrong = kd::KS_kd(*kd);
-  if (wrong == 0) {
+  const std::vector<int> wrong = kd::Wrong_sectors(*kd);
+  if (wrong.empty()) {
     std::fprintf(args.out, "checksums: ok\n");
   } else {
-    std::fprintf(args.out, "checksums: %d sectors wrong\n", wrong);
-    if (repair) kd::Save_image_file(path, kd->KD_image);
+    std::fprintf(args.out, "checksums: %s\n", Wrong_text(*kd, wrong).c_str());
   }
-  if (problems.empty()) std::fprintf(args.out, "directory: ok\n");
-  for (const auto& p : problems)
-    std::fprintf(args.out, "directory: %s\n", Problem_text(*kd, p).c_str());
-  return (wrong == 0 || repair) && problems.empty() ? 0 : 1;
+  Print_directory(*kd, problems, args.out);
+  if (repair && !wrong.empty()) {
+    kd::KS_kd(*kd);
+    kd::Save_image_file(path, kd->KD_image);
+    std::fprintf(args.out, "checksums: %s repaired\n", Count_text(wrong.size(), "sector").c_str());
+  }
+  return (wrong.empty() || repair) && problems.empty() ? 0 : 1;
 }
 
 }  // namespace kdtool

@@ -62,19 +62,27 @@ int Cmd_pack(const Args& args) {
   std::sort(files.begin(), files.end(), [](const Host_file& a, const Host_file& b) {
     return a.user != b.user ? a.user < b.user : a.name < b.name;
   });
+  std::vector<std::string> hosts;
+  std::vector<kd::Slot> keys;
+  for (const Host_file& file : files) {
+    hosts.push_back(file.path.string());
+    keys.push_back(Stored_name(hosts.back(), static_cast<uint8_t>(file.user)));
+  }
+  Check_distinct_names(hosts, keys);
   auto kd = std::make_unique<kd::KD_state>();
   kd::Clear_KD(*kd);
-  for (const Host_file& file : files) {
+  for (size_t i = 0; i < hosts.size(); ++i) {
     try {
-      Add_host(*kd, file.path.string(), std::nullopt, static_cast<uint8_t>(file.user), args);
+      Add_host(*kd, hosts[i], keys[i], args);
     } catch (const Failure& e) {
       const std::string message = e.what();
-      if (message.find(file.path.string()) != std::string::npos) throw;
-      throw Failure(message + " (adding " + file.path.string() + ")");
+      if (message.find(hosts[i]) != std::string::npos) throw;
+      throw Failure(message + " (adding " + hosts[i] + ")");
     }
   }
   const auto lock = Lock_image(image, kd::Lock_mode::Exclusive, args);
   Save_image(*kd, image, "", args);  // a new image: no damage to tell
+  Say_stored_names(hosts, keys, args);
   return 0;
 }
 

@@ -51,6 +51,13 @@ kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Arg
 // command's lock.
 std::unique_ptr<kd::KD_state> Load_image(const std::string& path);
 
+// " (the directory, files 0:A.COM, 1:B.TXT)": where the sectors are (the directory's blocks,
+// the files with a data block that holds one), or "".
+std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors);
+
+// "1 sector", "3 sectors".
+std::string Count_text(size_t n, const std::string& thing);
+
 // What a command that changes an image must say before it rewrites a checksum table that
 // was wrong when it read the image (damage that would then no longer show), or "": call it
 // right after Load_image, before any change.
@@ -70,10 +77,23 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
 // Failure "no such file".
 std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument);
 
-// Adds the host file (or "-": args.in) to the image under key, or under the name the path
-// gives when key is nullopt, with the given user number; --replace and --text as args say.
-void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot> key, uint8_t user,
-              const Args& args);
+// The name a host file gets in user area user: the 8.3 name its path gives; a Failure that
+// says why when that name is blank.
+kd::Slot Stored_name(const std::string& host, uint8_t user);
+
+// Refuses, before anything is written, two host files of one command that would get one name.
+void Check_distinct_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys);
+
+// Refuses a host file that is missing or not a regular file, saying why.
+void Require_host_file(const std::string& host);
+
+// Adds the host file (or "-": args.in) to the image under key; --replace and --text as args say.
+void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, const Args& args);
+
+// Says on args.err, unless --quiet, each host file whose name in the image differs from its
+// own other than by upper case ("kdtool: my-file stored as 0:MYAFILE").
+void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys,
+                      const Args& args);
 
 // Hands a file of the image to write as a host file gets it: whole records, or with text
 // the text up to ^Z with LF line ends. False when an extent or a record was missing; the

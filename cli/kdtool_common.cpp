@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "cli/kdtool.h"
@@ -33,6 +34,22 @@ std::optional<uint8_t> Parse_user(const std::string& user) {
   return std::nullopt;
 }
 
+Failure Invalid_name(const std::string& argument, const std::string& why) {
+  return Failure("invalid name: " + argument + " (" + why + ")");
+}
+
+// The first character (whole, in UTF-8) of text that ok refuses, or "".
+std::string First_refused(const std::string& text, const std::function<bool(const std::string&)>& ok) {
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+    const std::string character = text.substr(i, n);
+    if (!ok(character)) return character;
+    i += n;
+  }
+  return "";
+}
+
 // Splits "U:NAME.EXT" at its first colon into the user text (empty without one) and the rest,
 // the rest made upper case and turned into code page 1251.
 std::pair<std::string, std::string> Split_argument(const std::string& argument) {
@@ -40,13 +57,23 @@ std::pair<std::string, std::string> Split_argument(const std::string& argument) 
   if (const size_t colon = text.find(':'); colon != std::string::npos) {
     user = text.substr(0, colon);
     text.erase(0, colon + 1);
-    if (user.empty()) throw Failure("invalid name: " + argument);
+    if (user.empty()) throw Invalid_name(argument, "no user number before \":\"");
   }
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
   const auto encoded = To_cp1251(text);
-  if (!encoded) throw Failure("invalid name: " + argument);
+  if (!encoded) {
+    const std::string c = First_refused(text, [](const std::string& c) { return To_cp1251(c).has_value(); });
+    throw Invalid_name(argument, "\"" + c + "\" has no byte in code page 1251");
+  }
   return {user, *encoded};
+}
+
+// The user number of a name argument's user text, or a Failure that says why not.
+uint8_t User_of(const std::string& argument, const std::string& user_text) {
+  const auto user = Parse_user(user_text);
+  if (!user) throw Invalid_name(argument, "user number " + user_text + " is not 0..15 or 0..F");
+  return *user;
 }
 
 // Whether text matches a pattern where "*" stands for any run of bytes and "?" for one.
@@ -74,11 +101,7 @@ std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argume
   const auto [user_text, text] = Split_argument(argument);
   const bool any_user = user_text == "*";
   int user = 0;
-  if (!any_user && !user_text.empty()) {
-    const auto parsed = Parse_user(user_text);
-    if (!parsed) throw Failure("invalid name: " + argument);
-    user = *parsed;
-  }
+  if (!any_user && !user_text.empty()) user = User_of(argument, user_text);
   const size_t dot = text.rfind('.');
   const std::string name = text.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
@@ -147,27 +170,37 @@ std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
   return kd;
 }
 
-std::string Checksum_damage(const kd::KD_state& kd, const std::string& path) {
-  const std::vector<int> wrong = kd::Wrong_sectors(kd);
-  if (wrong.empty()) return "";
+std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors) {
   std::vector<bool> damaged_block(kd::Sector_count / kd::Records_per_block, false);
-  for (int s : wrong) damaged_block[s / kd::Records_per_block] = true;
+  for (int s : sectors) damaged_block[s / kd::Records_per_block] = true;
+  std::string places = damaged_block[0] || damaged_block[1] ? "the directory" : "";
   std::string files;
   for (int l = 0; l < kd::Dir_entries; ++l) {
     if (!kd::Slot_is_listed(kd, l) || kd::Listed_slot(kd, kd.File_tab[l]) != l) continue;
-    bool hit = false;  // a block of any extent of the file holds a wrong sector
+    bool hit = false;  // a data block of any extent of the file holds one of the sectors
     for (int e = 0; e < kd::Dir_entries && !hit; ++e) {
       const uint8_t* entry = &kd.KD_image[kd::Entry_offset(e)];
       if (!std::equal(entry, entry + kd::File_key_size, kd.File_tab[l].begin())) continue;
-      for (int b = 0; b < kd::Blocks_per_extent; ++b)
-        hit = hit || (entry[kd::Blocks_byte + b] < damaged_block.size() &&
-                      damaged_block[entry[kd::Blocks_byte + b]]);
+      for (int b = 0; b < kd::Blocks_per_extent; ++b) {
+        const uint8_t block = entry[kd::Blocks_byte + b];  // 0: none; 1 is the directory's
+        hit = hit || (block >= 2 && block < damaged_block.size() && damaged_block[block]);
+      }
     }
-    if (hit) files += (files.empty() ? " (files " : ", ") + Name_text(kd.File_tab[l]);
+    if (hit) files += (files.empty() ? "files " : ", ") + Name_text(kd.File_tab[l]);
   }
-  if (!files.empty()) files += ")";
-  return path + ": " + std::to_string(wrong.size()) + " sectors had wrong checksums" + files +
-         "; the table is rewritten";
+  if (!files.empty()) places += (places.empty() ? "" : ", ") + files;
+  return places.empty() ? "" : " (" + places + ")";
+}
+
+std::string Count_text(size_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string Checksum_damage(const kd::KD_state& kd, const std::string& path) {
+  const std::vector<int> wrong = kd::Wrong_sectors(kd);
+  if (wrong.empty()) return "";
+  return path + ": " + Count_text(wrong.size(), "sector") + " had wrong checksums" +
+         Files_of_sectors(kd, wrong) + "; the table is rewritten";
 }
 
 void Save_image(kd::KD_state& kd, const std::string& path, const std::string& damage,
@@ -178,22 +211,26 @@ void Save_image(kd::KD_state& kd, const std::string& path, const std::string& da
 }
 
 kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_user) {
-  const auto invalid = [&] { return Failure("invalid name: " + argument); };
   const auto [user_text, encoded] = Split_argument(argument);
   kd::Slot key{};
-  key[kd::User_byte] = default_user;
-  if (!user_text.empty()) {
-    const auto user = Parse_user(user_text);
-    if (!user) throw invalid();
-    key[kd::User_byte] = *user;
+  key[kd::User_byte] = user_text.empty() ? default_user : User_of(argument, user_text);
+  if (new_name) {
+    const std::string c = First_refused(encoded, [](const std::string& c) {
+      return c.size() == 1 && (std::isdigit(static_cast<unsigned char>(c[0])) ||
+                               (c[0] >= 'A' && c[0] <= 'Z') || c[0] == '.');
+    });
+    if (!c.empty())
+      throw Invalid_name(argument, "\"" + From_cp1251(c) + "\" is not allowed; a new name takes A-Z, 0-9 and \".\"");
   }
-  if (new_name && !std::all_of(encoded.begin(), encoded.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '.';
-      }))
-    throw invalid();
-  kd::Make_fn(key, encoded, "");  // the rename dialog's split: last ".", cut to 8.3
+  // The rename dialog's split at the last "."; a longer name would be cut, so it is refused.
+  const size_t dot = encoded.rfind('.');
+  const size_t name_length = dot == std::string::npos ? encoded.size() : dot;
+  if (name_length > 8) throw Failure("name longer than 8 characters: " + argument);
+  if (dot != std::string::npos && encoded.size() - dot - 1 > 3)
+    throw Failure("extension longer than 3 characters: " + argument);
+  kd::Make_fn(key, encoded, "");
   key[kd::EX_byte] = 0;
-  if (!kd::Name_is_valid(key)) throw invalid();
+  if (!kd::Name_is_valid(key)) throw Invalid_name(argument, "the name is blank");
   return key;
 }
 
@@ -210,37 +247,62 @@ std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument)
   return slots;
 }
 
-void Add_host(kd::KD_state& kd, const std::string& host, std::optional<kd::Slot> key, uint8_t user,
-              const Args& args) {
-  const bool from_input = host == "-";
-  struct stat st;
-  if (!from_input && stat(host.c_str(), &st) != 0)
-    throw kd::Host_error(kd::Host_op::Open, host, errno);
-  if (!from_input && !S_ISREG(st.st_mode)) throw Failure("not a regular file: " + host);
-  if (key) {
-    kd.Cur_entry() = *key;
-  } else {
-    kd::Get_fn(kd, std::filesystem::absolute(host).string());
-    if (!kd::Name_is_valid(kd.Cur_entry())) throw Failure("invalid name: " + host);
-    kd.Cur_entry()[kd::User_byte] = user;
+kd::Slot Stored_name(const std::string& host, uint8_t user) {
+  // The derivation skips a path's first character, which an absolute path makes a "/".
+  kd::Slot key = kd::Host_path_key(std::filesystem::absolute(host).string());
+  if (!kd::Name_is_valid(key)) throw Invalid_name(host, "the name is blank");
+  key[kd::User_byte] = user;
+  return key;
+}
+
+void Check_distinct_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys) {
+  std::map<kd::Slot, size_t> seen;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const auto [at, added] = seen.emplace(keys[i], i);
+    if (!added)
+      throw Failure(hosts[at->second] + " and " + hosts[i] + " would both be stored as " +
+                    Name_text(keys[i]));
   }
+}
+
+void Require_host_file(const std::string& host) {
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) throw kd::Host_error(kd::Host_op::Open, host, errno);
+  if (!S_ISREG(st.st_mode)) throw Failure("not a regular file: " + host);
+}
+
+void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, const Args& args) {
+  const bool from_input = host == "-";
+  kd.Cur_entry() = key;
   kd.Cur_blocks.fill(0);
   if (kd::Poisk_fn(kd, kd::Cur_slot) != 0) {
-    if (!args.Has("--replace")) throw Failure("file exists: " + Name_text(kd.Cur_entry()));
+    if (!args.Has("--replace"))
+      throw Failure(host + ": " + Name_text(key) + " exists (--replace replaces it)");
     kd::Del_file_kd(kd, kd::Cur_slot);
     kd::Read_dir_kd(kd);
   }
-  const kd::Slot name = kd.Cur_entry();
   const auto none = [](int64_t) {};
   kd::Add_outcome outcome;
   if (from_input || args.Has("--text")) {
     std::vector<uint8_t> bytes = from_input ? Read_all(args.in) : kd::Read_host_file(host);
     if (args.Has("--text")) bytes = kd::To_cpm_text(bytes);
-    outcome = kd::Add_file_bytes(kd, name, bytes, none);
+    outcome = kd::Add_file_bytes(kd, key, bytes, none);
   } else {
-    outcome = kd::Add_host_file(kd, name, host, none, none);
+    outcome = kd::Add_host_file(kd, key, host, none, none);
   }
   if (outcome != kd::Add_outcome::Ok) throw Failure(Failure_text(outcome));
+}
+
+void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys,
+                      const Args& args) {
+  if (args.Has("--quiet")) return;
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    std::string name = std::filesystem::path(hosts[i]).filename().string();
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    if (name != kd::Default_host_name(keys[i]))
+      std::fprintf(args.err, "kdtool: %s stored as %s\n", hosts[i].c_str(), Name_text(keys[i]).c_str());
+  }
 }
 
 bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write) {

@@ -56,12 +56,9 @@ std::string Path_to_8bit(const std::string& utf8_path) {
   return out;
 }
 
-void Get_fn(KD_state& kd, const std::string& utf8_path) {
-  Slot& cur = kd.Cur_entry();
-  cur.fill(0);
-  kd.Cur_blocks.fill(0);
-  std::fill(cur.begin() + Name_byte, cur.begin() + EX_byte, ' ');
-
+Slot Host_path_key(const std::string& utf8_path) {
+  Slot key{};
+  std::fill(key.begin() + Name_byte, key.begin() + EX_byte, ' ');
   const std::string p = Path_to_8bit(utf8_path);
   const size_t L = p.size();
   const size_t separator = Last_from_second(p, "/\\");
@@ -70,7 +67,7 @@ void Get_fn(KD_state& kd, const std::string& utf8_path) {
   // Positions are 1-based as in the path; copy at most `limit` characters of [from, to].
   auto copy = [&](size_t from, size_t to, int byte, size_t limit) {
     for (size_t pos = from, n = 0; pos <= to && pos <= L && n < limit; ++pos, ++n)
-      cur[byte + n] = static_cast<uint8_t>(p[pos - 1]);
+      key[byte + n] = static_cast<uint8_t>(p[pos - 1]);
   };
   if (D != 0 && D > S) {
     copy(S, D - 1, Name_byte, 8);
@@ -78,7 +75,13 @@ void Get_fn(KD_state& kd, const std::string& utf8_path) {
   } else {
     copy(S, L, Name_byte, 8);
   }
-  for (int i = Name_byte; i < EX_byte; ++i) cur[i] = Test_fn(cur[i]);
+  for (int i = Name_byte; i < EX_byte; ++i) key[i] = Test_fn(key[i]);
+  return key;
+}
+
+void Get_fn(KD_state& kd, const std::string& utf8_path) {
+  kd.Cur_entry() = Host_path_key(utf8_path);
+  kd.Cur_blocks.fill(0);
 }
 
 bool Name_is_valid(const Slot& slot) {

@@ -17,6 +17,9 @@ uint8_t Test_fn(uint8_t c);
 // other character becomes one byte that Test_fn maps to "A".
 std::string Path_to_8bit(const std::string& utf8_path);
 
+// The file key a host path gives (user 0): the 8.3 name Get_fn derives.
+Slot Host_path_key(const std::string& utf8_path);
+
 // Derives the 8.3 name of a host path into Cur_entry (user, EX, S1, S2, RC all 0) and
 // clears Cur_blocks. "/" and "\" both separate folders.
 void Get_fn(KD_state& kd, const std::string& utf8_path);

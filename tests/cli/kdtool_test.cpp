@@ -74,11 +74,11 @@ TEST_F(Kdtool, CommandTable) {
        "{\"files\":[{\"slot\":0,\"user\":0,\"name\":\"README\",\"ext\":\"TXT\",\"records\":264,\"size_k\":33},"
        "{\"slot\":1,\"user\":0,\"name\":\"E\",\"ext\":\"COM\",\"records\":0,\"size_k\":0}],"
        "\"free_k\":201,\"used_k\":33,\"free_entries\":60}\n", ""}},
-      {Two_files, {"add a.edd readme.txt", 1, "", "kdtool: file exists: 0:README.TXT\n"}},
-      {Blank, {"add a.edd '  .txt'", 1, "", "kdtool: invalid name:   .txt\n"}},
-      {Blank, {"add a.edd readme.txt --as 'my file'", 1, "", "kdtool: invalid name: my file\n"}},
-      {Blank, {"add a.edd readme.txt --as 16:X", 1, "", "kdtool: invalid name: 16:X\n"}},
-      {Blank, {"add a.edd readme.txt --as 'ф.txt'", 1, "", "kdtool: invalid name: ф.txt\n"}},
+      {Two_files, {"add a.edd readme.txt", 1, "", "kdtool: readme.txt: 0:README.TXT exists (--replace replaces it)\n"}},
+      {Blank, {"add a.edd '  .txt'", 1, "", "kdtool: invalid name:   .txt (the name is blank)\n"}},
+      {Blank, {"add a.edd readme.txt --as 'my file'", 1, "", "kdtool: invalid name: my file (\" \" is not allowed; a new name takes A-Z, 0-9 and \".\")\n"}},
+      {Blank, {"add a.edd readme.txt --as 16:X", 1, "", "kdtool: invalid name: 16:X (user number 16 is not 0..15 or 0..F)\n"}},
+      {Blank, {"add a.edd readme.txt --as 'ф.txt'", 1, "", "kdtool: invalid name: ф.txt (\"ф\" is not allowed; a new name takes A-Z, 0-9 and \".\")\n"}},
       {Blank, {"add a.edd readme.txt e.com --as X", 2, "", "*"}},
       {Blank, {"add a.edd sub", 1, "", "*"}},
       {Blank, {"add a.edd missing", 1, "", "*"}},
@@ -88,7 +88,7 @@ TEST_F(Kdtool, CommandTable) {
       {Two_files, {"get a.edd nothere", 1, "", "kdtool: no such file: nothere\n"}},
       {Two_files, {"get a.edd 0:README.TXT sub", 0, "", ""}, "sub/README.TXT", readme},
       {Three_files, {"ren a.edd readme.txt F:copy.txt", 1, "", "kdtool: file exists: F:COPY.TXT\n"}},
-      {Two_files, {"ren a.edd readme.txt 'bad name'", 1, "", "kdtool: invalid name: bad name\n"}},
+      {Two_files, {"ren a.edd readme.txt 'bad name'", 1, "", "kdtool: invalid name: bad name (\" \" is not allowed; a new name takes A-Z, 0-9 and \".\")\n"}},
       {Two_files, {"ren a.edd readme.txt docs.doc", 0, "", ""}},
       {Three_files, {"rm a.edd e.com 15:copy.txt", 0, "", ""}},
       {{"new a.edd", "add a.edd readme.txt"}, {"rm a.edd e.com", 1, "", "kdtool: no such file: e.com\n"}},
@@ -152,10 +152,13 @@ TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {
   damaged[kd::Checksum_table + 7] ^= 1;
   damaged[kd::Checksum_table + 100] ^= 1;
   Write_file(dir.Path("a.edd"), damaged);
-  EXPECT_EQ(Run("check a.edd").out, "checksums: 2 sectors wrong\ndirectory: ok\n");
+  EXPECT_EQ(Run("check a.edd").out,
+            "checksums: 2 sectors wrong: sectors 3, 50 (the directory)\ndirectory: ok\n");
   EXPECT_EQ(Run("check a.edd").status, 1);
   EXPECT_EQ(Image(), damaged);
-  EXPECT_EQ(Run("check a.edd --repair").status, 0);
+  Expect({"check a.edd --repair", 0,
+          "checksums: 2 sectors wrong: sectors 3, 50 (the directory)\ndirectory: ok\n"
+          "checksums: 2 sectors repaired\n", ""});
   EXPECT_EQ(Image(), before);
   EXPECT_EQ(Run("check a.edd").out, "checksums: ok\ndirectory: ok\n");
 }
@@ -350,9 +353,9 @@ TEST_F(Kdtool, AChangeSaysWhenItRewritesAWrongChecksumTable) {
   // clang-format off
   const Damage_case cases[] = {
       {"a right table", {}, ""},
-      {"one file's sector", {2 * 8 + 1}, "kdtool: a.edd: 1 sectors had wrong checksums (files 0:A.BIN); the table is rewritten\n"},
+      {"one file's sector", {2 * 8 + 1}, "kdtool: a.edd: 1 sector had wrong checksums (files 0:A.BIN); the table is rewritten\n"},
       {"two files and a free block", {2 * 8, 5 * 8, 100 * 8}, "kdtool: a.edd: 3 sectors had wrong checksums (files 0:A.BIN, 0:B.BIN); the table is rewritten\n"},
-      {"a free block only", {100 * 8 + 7}, "kdtool: a.edd: 1 sectors had wrong checksums; the table is rewritten\n"},
+      {"a free block only", {100 * 8 + 7}, "kdtool: a.edd: 1 sector had wrong checksums; the table is rewritten\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -362,6 +365,95 @@ TEST_F(Kdtool, AChangeSaysWhenItRewritesAWrongChecksumTable) {
     Write_image(damaged);
     Expect({"ren a.edd B.BIN C.BIN", 0, "", c.err});
     Expect({"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""});  // the damage is gone from view
+  }
+}
+
+TEST_F(Kdtool, CheckNamesTheWrongSectorsAndTheirFiles) {
+  struct Sector_case {
+    const char* what;
+    std::vector<int> sectors_hit;
+    std::string wrong;  // the checksum line
+  };
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "A", "BIN", Pattern(4000));  // blocks 2..5
+  kd::test::Add_bytes(*kd, "B", "BIN", Pattern(100, 2));  // block 6
+  kd::KS_kd(*kd);
+  std::vector<int> many;  // every record of A's four blocks but the last seven
+  for (int s = 2 * 8; s < 6 * 8 - 7; ++s) many.push_back(s);
+  // clang-format off
+  const Sector_case cases[] = {
+      {"one sector of a file", {6 * 8 + 1}, "1 sector wrong: sector 49 (files 0:B.BIN)"},
+      {"the directory and a free block", {3, 100 * 8}, "2 sectors wrong: sectors 3, 800 (the directory)"},
+      {"more than twenty", many,
+       "25 sectors wrong: sectors 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, "
+       "33, 34, 35 \u2026 and 5 more (files 0:A.BIN)"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto damaged = *kd;
+    // A name byte in the directory's sectors: the directory itself stays sound.
+    for (int s : c.sectors_hit) damaged.KD_image[kd::Sector_offset(s) + 1] ^= 0x55;
+    Write_image(damaged);
+    Expect({"check a.edd", 1, "checksums: " + c.wrong + "\ndirectory: ok\n", ""});
+    Expect({"check a.edd --repair", 0,
+            "checksums: " + c.wrong + "\ndirectory: ok\nchecksums: " +
+                c.wrong.substr(0, c.wrong.find(" wrong")) + " repaired\n",
+            ""});
+    Expect({"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""});
+  }
+}
+
+// How a name the user gives or a host file's name becomes a name in the image, and what is
+// said when it is refused or changed; a refused command leaves the image as it was.
+TEST_F(Kdtool, NamesThatChangeOrCannotBeStoredSaySo) {
+  struct Name_case {
+    std::string args;
+    int status;
+    std::string err;
+    std::string listed;  // the file lines of ls afterwards
+  };
+  for (const char* host : {"my-file", "Привет.txt", "very_long_filename_document.text", "a-b.txt",
+                           "a_b.txt", "game.com", "B.BIN"})
+    Write_file(dir.Path(host), Pattern(100));
+  const std::string untouched = "0 B        BIN   1K\n";
+  // clang-format off
+  const Name_case cases[] = {
+      {"add a.edd my-file Привет.txt very_long_filename_document.text game.com", 0,
+       "kdtool: my-file stored as 0:MYAFILE\n"
+       "kdtool: Привет.txt stored as 0:AAAAAA.TXT\n"
+       "kdtool: very_long_filename_document.text stored as 0:VERYALON.TEX\n",
+       untouched + "0 MYAFILE        1K\n0 AAAAAA   TXT   1K\n0 VERYALON TEX   1K\n0 GAME     COM   1K\n"},
+      {"add a.edd my-file --quiet", 0, "", untouched + "0 MYAFILE        1K\n"},
+      {"add a.edd my-file --as 3:mine", 0, "", untouched + "3 MINE           1K\n"},
+      {"add a.edd B.BIN", 1, "kdtool: B.BIN: 0:B.BIN exists (--replace replaces it)\n", untouched},
+      {"add a.edd my-file a-b.txt a_b.txt", 1,
+       "kdtool: a-b.txt and a_b.txt would both be stored as 0:AAB.TXT\n", untouched},
+      {"add a.edd a-b.txt a_b.txt --replace", 1,
+       "kdtool: a-b.txt and a_b.txt would both be stored as 0:AAB.TXT\n", untouched},
+      {"add a.edd game.com --as TOOLONGNAME", 1, "kdtool: name longer than 8 characters: TOOLONGNAME\n", untouched},
+      {"add a.edd game.com --as game.coms", 1, "kdtool: extension longer than 3 characters: game.coms\n", untouched},
+      {"add a.edd game.com --as 0:", 1, "kdtool: invalid name: 0: (the name is blank)\n", untouched},
+      {"add a.edd game.com --as :GAME", 1, "kdtool: invalid name: :GAME (no user number before \":\")\n", untouched},
+      {"ren a.edd B.BIN TOOLONGNAME", 1, "kdtool: name longer than 8 characters: TOOLONGNAME\n", untouched},
+      {"ren a.edd B.BIN my-file", 1,
+       "kdtool: invalid name: my-file (\"-\" is not allowed; a new name takes A-Z, 0-9 and \".\")\n", untouched},
+      {"ren a.edd B.BIN new.bin", 0, "", "0 NEW      BIN   1K\n"},
+      {"rm a.edd BLONGNAME.BIN", 1, "kdtool: name longer than 8 characters: BLONGNAME.BIN\n", untouched},
+      {"get a.edd '\U0001F600'", 1, "kdtool: invalid name: \U0001F600 (\"\U0001F600\" has no byte in code page 1251)\n", untouched},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ASSERT_EQ(Run("new a.edd --force").status, 0);
+    ASSERT_EQ(Run("add a.edd B.BIN").status, 0);
+    const auto before = Image();
+    Expect({c.args, c.status, "", c.err});
+    const std::string listing = Run("ls a.edd").out;
+    EXPECT_EQ(listing.substr(0, listing.find("free")), c.listed);
+    if (c.status != 0) {
+      EXPECT_EQ(Image(), before);
+    }
   }
 }
 

@@ -138,23 +138,27 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
   const Check_case cases[] = {
       {"sound", [](auto&) {}, "directory: ok\n"},
       {"block outside", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 8, {240}); },
-       "directory: block 240 of 0:A is outside the data blocks 2..235\n"},
+       "directory: entry 0: block 240 of 0:A is outside the data blocks 2..235\n"},
       {"block of the directory", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 8, {1}); },
-       "directory: block 1 of 0:A is outside the data blocks 2..235\n"},
+       "directory: entry 0: block 1 of 0:A is outside the data blocks 2..235\n"},
       {"cross-linked", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 8, {9}); Put_entry(kd, 1, 1, "B", "C", 0, 8, {9}); },
-       "directory: block 9 is claimed by 0:A and 1:B.C\n"},
+       "directory: entries 0, 1: block 9 is claimed by 0:A and 1:B.C\n"},
       {"twice in one file", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 16, {9, 9}); },
-       "directory: block 9 is listed twice in 0:A\n"},
+       "directory: entry 0: block 9 is listed twice in 0:A\n"},
       {"RC above 128", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 129, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); },
-       "directory: 0:A has an extent of 129 records (at most 128)\n"},
+       "directory: entry 0: 0:A has an extent of 129 records (at most 128)\n"},
       {"gap", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 128, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); Put_entry(kd, 1, 0, "A", "", 2, 1, {18}); },
-       "directory: 0:A has no extent 1 but a later one\n"},
+       "directory: entry 0: 0:A has no extent 1 but a later one\n"},
       {"no first extent", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 1, 1, {2}); },
-       "directory: 0:A has extents but no extent 0\n"},
+       "directory: entry 0: 0:A has extents but no extent 0\n"},
       {"same extent twice", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 1, {2}); Put_entry(kd, 1, 0, "A", "", 0, 1, {3}); },
-       "directory: 0:A has extent 0 twice\n"},
+       "directory: entries 0, 1: 0:A has extent 0 twice\n"},
       {"stray user byte", [](auto& kd) { Put_entry(kd, 7, 0x20, "A", "", 0, 1, {2}); },
-       "directory: entry 7 has user byte 0x20, neither a user number nor free (the listing passes over it)\n"},
+       "directory: entry 7: user byte 0x20 is neither a user number nor free (the listing passes over it)\n"},
+      {"one problem in many entries", [](auto& kd) { for (int e = 3; e < 40; ++e) Put_entry(kd, e, 0x20, "A", "", 0, 1, {2}); },
+       "directory: 37 times, entries 3..39: user byte 0x20 is neither a user number nor free (the listing passes over it)\n"},
+      {"all zero", [](auto& kd) { std::fill(kd.KD_image.begin(), kd.KD_image.end(), 0); },
+       "directory: 2016 times, entries 0..63: 0:????????.??? has extent 0 twice\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -172,7 +176,10 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
   Put_entry(*kd, 0, 0, "A", "", 1, 1, {2});
   Write_image(*kd);
   const Result r = Run("check a.edd --repair");
-  EXPECT_EQ(r.out, "checksums: 1 sectors wrong\ndirectory: 0:A has extents but no extent 0\n");
+  EXPECT_EQ(r.out,
+            "checksums: 1 sector wrong: sector 0 (the directory)\n"
+            "directory: entry 0: 0:A has extents but no extent 0\n"
+            "checksums: 1 sector repaired\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Run("check a.edd").out.substr(0, 14), "checksums: ok\n");
 }
@@ -255,9 +262,9 @@ TEST_F(Pipeline, PackRefusesWhatItCannotPlaceAndWritesNothing) {
       {"u16", [](const fs::path& in) { fs::create_directory(in / "u16"); },
        "kdtool: neither a regular file nor a user folder (u0..u15): in/u16\n"},
       {"one name twice", [](const fs::path& in) { Write_file((in / "a.txt").string(), {1}); Write_file((in / "A.TXT").string(), {2}); },
-       "kdtool: file exists: 0:A.TXT (adding in/a.txt)\n"},
+       "kdtool: in/A.TXT and in/a.txt would both be stored as 0:A.TXT\n"},
       {"a blank name", [](const fs::path& in) { Write_file((in / "  .txt").string(), {1}); },
-       "kdtool: invalid name: in/  .txt\n"},
+       "kdtool: invalid name: in/  .txt (the name is blank)\n"},
       {"too big", [](const fs::path& in) { Write_file((in / "huge.bin").string(), Pattern(235 * 1024)); },
        "kdtool: no free space (adding in/huge.bin)\n"},
   };

@@ -67,7 +67,8 @@ void Print_help(std::FILE* to) {
   std::fprintf(to,
                "\nNAME is [U:]NAME[.EXT] with user number U (0..15 or 0..F, default 0); in get,\n"
                "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"
-               "is the file in slot N of ls --json. --text converts LF <-> CR LF and ^Z.\n"
+               "is the file in slot N of ls --json. add and pack say which host files get\n"
+               "another name (--quiet: they do not). --text converts LF <-> CR LF and ^Z.\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
                "See man kdtool for more.\n");
 }

@@ -18,10 +18,11 @@ int Cmd_add(const Args& args) {
   }
   Check_distinct_names(hosts, keys);
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
-  auto kd = Load_image(args.operands[0]);
-  const std::string damage = Checksum_damage(*kd, args.operands[0]);
+  Disk_image image = Load_disk(args.operands[0], args);
+  const std::string damage = Checksum_damage(image);
+  kd::KD_state* kd = image.kd.get();
   for (size_t i = 0; i < hosts.size(); ++i) Add_host(*kd, hosts[i], keys[i], args);
-  Save_image(*kd, args.operands[0], damage, args);
+  Save_disk(image, damage, args);
   if (args.as_name.empty()) Say_stored_names(hosts, keys, args);
   return 0;
 }

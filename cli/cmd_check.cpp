@@ -64,9 +64,8 @@ std::string Entries_text(const Problem_line& line) {
   return "entries " + number(*line.entries.begin()) + ", " + number(*line.entries.rbegin());
 }
 
-void Print_directory(const kd::KD_state& kd, const std::vector<kd::Dir_problem>& problems,
-                     std::FILE* out) {
-  if (problems.empty()) std::fprintf(out, "directory: ok\n");
+std::string Directory_text(const kd::KD_state& kd, const std::vector<kd::Dir_problem>& problems) {
+  if (problems.empty()) return "directory: ok\n";
   std::vector<Problem_line> lines;  // in the order first found
   for (const auto& p : problems) {
     const std::string text = Problem_text(kd, p);
@@ -76,8 +75,9 @@ void Print_directory(const kd::KD_state& kd, const std::vector<kd::Dir_problem>&
     line->entries.insert(p.entry);
     if (p.other >= 0) line->entries.insert(p.other);
   }
-  for (const auto& line : lines)
-    std::fprintf(out, "directory: %s: %s\n", Entries_text(line).c_str(), line.text.c_str());
+  std::string text;
+  for (const auto& line : lines) text += "directory: " + Entries_text(line) + ": " + line.text + "\n";
+  return text;
 }
 
 // "3 sectors wrong: sectors 12, 13, 400 (files 0:GAME.COM)", at most 20 sectors named.
@@ -98,21 +98,36 @@ int Cmd_check(const Args& args) {
   const bool repair = args.Has("--repair");  // only a repair writes
   const auto lock =
       Lock_image(path, repair ? kd::Lock_mode::Exclusive : kd::Lock_mode::Shared, args);
-  auto kd = Load_image(path);
-  const auto problems = kd::Check_directory(*kd);
-  const std::vector<int> wrong = kd::Wrong_sectors(*kd);
-  if (wrong.empty()) {
-    std::fprintf(args.out, "checksums: ok\n");
-  } else {
-    std::fprintf(args.out, "checksums: %s\n", Wrong_text(*kd, wrong).c_str());
-  }
-  Print_directory(*kd, problems, args.out);
-  if (repair && !wrong.empty()) {
-    kd::KS_kd(*kd);
-    kd::Save_image_file(path, kd->KD_image);
-    std::fprintf(args.out, "checksums: %s repaired\n", Count_text(wrong.size(), "sector").c_str());
-  }
-  return (wrong.empty() || repair) && problems.empty() ? 0 : 1;
+  kd::File_bytes file;  // what a repair writes: the file read, with the tables mended
+  bool sound = true, repaired = false;
+  std::string report;
+  kd::Read_disks(path, [&](int k, int disks, std::span<const uint8_t, kd::Image_size> disk) {
+    if (repair) file.insert(file.end(), disk.begin(), disk.end());
+    const auto [first, last] = Disks_to_go_through(path, disks, args);
+    if (k < first || k > last) return;
+    const std::string number = std::to_string(k);
+    if (!kd::Is_formatted(disk)) {
+      report += "disk " + number + ": not formatted\n";
+      sound = false;
+      return;
+    }
+    if (last > first) report += "disk " + number + ":\n";
+    auto kd = Scan_disk(disk);
+    const std::vector<int> wrong = kd::Wrong_sectors(*kd);
+    const auto problems = kd::Check_directory(*kd);
+    report += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(*kd, wrong)) + "\n";
+    report += Directory_text(*kd, problems);
+    sound = sound && (wrong.empty() || repair) && problems.empty();
+    if (repair && !wrong.empty()) {
+      kd::KS_kd(*kd);
+      std::copy(kd->KD_image.begin(), kd->KD_image.end(), kd::Disk(file, k).begin());
+      report += "checksums: " + Count_text(wrong.size(), "sector") + " repaired\n";
+      repaired = true;
+    }
+  });
+  if (repaired) kd::Save_image_file(path, file);
+  std::fputs(report.c_str(), args.out);
+  return sound ? 0 : 1;
 }
 
 }  // namespace kdtool

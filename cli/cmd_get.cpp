@@ -6,7 +6,8 @@
 namespace kdtool {
 int Cmd_get(const Args& args) {
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
-  auto kd = Load_image(args.operands[0]);
+  const Disk_image image = Load_disk(args.operands[0], args);
+  kd::KD_state* kd = image.kd.get();
   const std::string& name = args.operands[1];
   const std::vector<int> slots = Find_files(*kd, name);
   const bool dest_given = args.operands.size() > 2;

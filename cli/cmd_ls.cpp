@@ -5,56 +5,89 @@
 
 #include "cli/kdtool.h"
 #include "kd/directory.h"
+#include "kd/image_file.h"
 
 namespace kdtool {
 namespace {
 
-// The listed slots to show: every one, or those that the name arguments match.
-std::vector<bool> Shown(const kd::KD_state& kd, const Args& args) {
+// The listed slots to show: every one, or those that the name arguments match; counts
+// each argument's matches into matched.
+std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<size_t>& matched) {
   std::vector<bool> shown(kd::Dir_entries, args.operands.size() == 1);
   for (size_t i = 1; i < args.operands.size(); ++i)
-    for (int slot : Find_files(kd, args.operands[i])) shown[slot] = true;
+    for (int slot : Match_files(kd, args.operands[i])) {
+      shown[slot] = true;
+      ++matched[i];
+    }
   for (int l = 0; l < kd::Dir_entries; ++l) shown[l] = shown[l] && kd::Slot_is_listed(kd, l);
   return shown;
 }
 
-void Print_json(const kd::KD_state& kd, const std::vector<bool>& shown, std::FILE* out) {
-  std::string files;
+// One disk's listing: {"files":[...],...} after the fields in front, as JSON, or the grid's lines.
+std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool json,
+                    const std::string& front) {
+  std::string text;
   for (int l = 0; l < kd::Dir_entries; ++l) {
     if (!shown[l]) continue;
+    if (!json) {
+      // The grid's cell text with a blank between name and extension ("U NAME____ EXT  nK").
+      std::string line = kd.Tab_fn[l];
+      line.insert(2 + 8, 1, ' ');
+      text += Printable(line) + "\n";
+      continue;
+    }
     const kd::Slot& slot = kd.File_tab[l];
     const uint32_t records = kd::File_records(kd, l);
-    if (!files.empty()) files += ",";
-    files += "{\"slot\":" + std::to_string(l) + ",\"user\":" + std::to_string(slot[0]) +
-             ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8)) +
-             ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3)) +
-             ",\"records\":" + std::to_string(records) +
-             ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
+    if (!text.empty()) text += ",";
+    text += "{\"slot\":" + std::to_string(l) + ",\"user\":" + std::to_string(slot[0]) +
+            ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8)) +
+            ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3)) +
+            ",\"records\":" + std::to_string(records) +
+            ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
   }
-  std::fprintf(out, "{\"files\":[%s],\"free_k\":%d,\"used_k\":%d,\"free_entries\":%d}\n",
-               files.c_str(), kd.Free_K, kd.Total_K - kd.Free_K, kd.Free_dir);
+  const std::string free = std::to_string(kd.Free_K), used = std::to_string(kd.Total_K - kd.Free_K),
+                    entries = std::to_string(kd.Free_dir);
+  if (json)
+    return "{" + front + "\"files\":[" + text + "],\"free_k\":" + free + ",\"used_k\":" + used +
+           ",\"free_entries\":" + entries + "}";
+  // An empty disk lists no file line (the grid's "нет файлов" is the window's).
+  return text + "free " + free + "K used " + used + "K entries " + entries + "\n";
 }
 
 }  // namespace
 
 int Cmd_ls(const Args& args) {
-  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
-  auto kd = Load_image(args.operands[0]);
-  const std::vector<bool> shown = Shown(*kd, args);
-  if (args.Has("--json")) {
-    Print_json(*kd, shown, args.out);
-    return 0;
+  const std::string& path = args.operands[0];
+  const auto lock = Lock_image(path, kd::Lock_mode::Shared, args);
+  const bool json = args.Has("--json");
+  std::vector<size_t> matched(args.operands.size(), 0);
+  std::vector<std::string> listings;
+  bool every_disk = false;  // each disk under its number
+  kd::Read_disks(path, [&](int k, int disks, std::span<const uint8_t, kd::Image_size> disk) {
+    const auto [first, last] = Disks_to_go_through(path, disks, args);
+    every_disk = last > first;
+    if (k < first || k > last) return;
+    const std::string number = std::to_string(k);
+    if (!kd::Is_formatted(disk)) {
+      listings.push_back(json ? "{\"disk\":" + number + ",\"formatted\":false}"
+                              : "disk " + number + ": not formatted\n");
+      return;
+    }
+    const auto kd = Scan_disk(disk);
+    const std::string listing = Listing(*kd, Shown(*kd, args, matched), json,
+                                        every_disk ? "\"disk\":" + number + "," : "");
+    listings.push_back(every_disk && !json ? "disk " + number + ":\n" + listing : listing);
+  });
+  for (size_t i = 1; i < args.operands.size(); ++i)
+    if (matched[i] == 0) throw Failure("no such file: " + args.operands[i]);
+  if (json && every_disk) {
+    std::string all;
+    for (const std::string& listing : listings) all += (all.empty() ? "" : ",") + listing;
+    std::fprintf(args.out, "{\"disks\":[%s]}\n", all.c_str());
+  } else {
+    for (const std::string& listing : listings)
+      std::fprintf(args.out, json ? "%s\n" : "%s", listing.c_str());
   }
-  // The grid's cell text with a blank between name and extension ("U NAME____ EXT  nK"); an
-  // empty image lists no file line (the grid's "нет файлов" is the window's).
-  for (int l = 0; l < kd::Dir_entries; ++l) {
-    if (!shown[l]) continue;
-    std::string line = kd->Tab_fn[l];
-    line.insert(2 + 8, 1, ' ');
-    std::fprintf(args.out, "%s\n", Printable(line).c_str());
-  }
-  std::fprintf(args.out, "free %dK used %dK entries %d\n", kd->Free_K, kd->Total_K - kd->Free_K,
-               kd->Free_dir);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/kdtool.h"
+#include "kd/checksum.h"
 #include "kd/image_file.h"
 
 namespace kdtool {
@@ -54,7 +55,8 @@ int Cmd_pack(const Args& args) {
   const std::string& image = args.operands[0];
   const fs::path folder = args.operands[1];
   struct stat st;
-  if (!args.Has("--force") && lstat(image.c_str(), &st) == 0) throw Host_file_exists(image);
+  if (args.disk == 0 && !args.Has("--force") && lstat(image.c_str(), &st) == 0)
+    throw Host_file_exists(image);
   if (!fs::is_directory(folder)) throw Failure("not a folder: " + folder.string());
   std::vector<Host_file> files;
   Collect(folder, -1, files);
@@ -80,8 +82,13 @@ int Cmd_pack(const Args& args) {
       throw Failure(message + " (adding " + hosts[i] + ")");
     }
   }
-  const auto lock = Lock_image(image, kd::Lock_mode::Exclusive, args);
-  Save_image(*kd, image, "", args);  // a new image: no damage to tell
+  kd::KS_kd(*kd);
+  if (args.disk != 0) {
+    Replace_disk(image, *kd, args);
+  } else {
+    const auto lock = Lock_image(image, kd::Lock_mode::Exclusive, args);
+    kd::Save_image_file(image, kd->KD_image);
+  }
   Say_stored_names(hosts, keys, args);
   return 0;
 }

@@ -9,8 +9,9 @@ namespace kdtool {
 
 int Cmd_ren(const Args& args) {
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
-  auto kd = Load_image(args.operands[0]);
-  const std::string damage = Checksum_damage(*kd, args.operands[0]);
+  Disk_image image = Load_disk(args.operands[0], args);
+  const std::string damage = Checksum_damage(image);
+  kd::KD_state* kd = image.kd.get();
   const std::string& old_name = args.operands[1];
   const std::string& new_name = args.operands[2];
   const std::vector<int> slots = Find_files(*kd, old_name);
@@ -20,7 +21,7 @@ int Cmd_ren(const Args& args) {
   // Like the rename dialog, a new name without a user number keeps the file's.
   const kd::Slot key = Parse_name(new_name, true, kd->File_tab[slot][kd::User_byte]);
   if (!kd::Rename_file(*kd, slot, key)) throw Failure("file exists: " + Name_text(key));
-  Save_image(*kd, args.operands[0], damage, args);
+  Save_disk(image, damage, args);
   return 0;
 }
 

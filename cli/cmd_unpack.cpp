@@ -53,7 +53,8 @@ void Make_user_folder(const fs::path& folder) {
 
 int Cmd_unpack(const Args& args) {
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
-  auto kd = Load_image(args.operands[0]);
+  const Disk_image image = Load_disk(args.operands[0], args);
+  kd::KD_state* kd = image.kd.get();
   const fs::path folder = args.operands[1];
   // User area 0 goes into the folder itself, user area N into its subfolder uN. A file is
   // written once however many times its first extent is listed.

@@ -36,6 +36,8 @@ struct Args {
   std::vector<std::string> operands;
   std::vector<std::string> flags;  // "--force", "--json", ...
   std::string as_name;             // the value of --as
+  int disk = 0;                    // the value of --disk, 1..16; 0 without it
+  int disks = 0;                   // the value of --disks, 1..16; 0 without it
   std::FILE* in = stdin;           // what "-" reads
   std::FILE* out = stdout;         // where listings, reports and "-" go
   std::FILE* err = stderr;         // where a command that goes on after a failure says so
@@ -47,9 +49,37 @@ struct Args {
 // more than a second.
 kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args);
 
-// Reads a whole image file (refusing any other size) and scans its directory, under the
+// Reads a whole image file of 1 to 16 disks (refusing any other size), under the
 // command's lock.
-std::unique_ptr<kd::KD_state> Load_image(const std::string& path);
+kd::File_bytes Load_file(const std::string& path);
+
+// A disk, scanned into a new state.
+std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t, kd::Image_size> disk);
+
+// The disk a command acts on in a file of disks: --disk K, or the only one; a Usage_error
+// for a K the file does not hold and for a file of several disks without --disk.
+int Chosen_disk(const std::string& path, int disks, const Args& args);
+
+// The first and last disk that ls and check go through: every disk of a file of several
+// without --disk, else the one Chosen_disk gives.
+std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, const Args& args);
+
+// "disk K of FILE is not formatted; kdtool new FILE --disk K formats it".
+Failure Not_formatted(const std::string& path, int disk);
+
+// An image file loaded whole, and the disk of it that a command acts on.
+struct Disk_image {
+  std::string path;
+  kd::File_bytes file;
+  int disk = 1;
+  std::unique_ptr<kd::KD_state> kd;  // the disk, scanned
+  // For messages: the path, with " disk K" in a file of several disks.
+  std::string Name() const;
+};
+
+// Loads the file at path and scans the disk that Chosen_disk gives; a Failure when that
+// disk is not formatted.
+Disk_image Load_disk(const std::string& path, const Args& args);
 
 // " (the directory, files 0:A.COM, 1:B.TXT)": where the sectors are (the directory's blocks,
 // the files with a data block that holds one), or "".
@@ -58,15 +88,18 @@ std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sec
 // "1 sector", "3 sectors".
 std::string Count_text(size_t n, const std::string& thing);
 
-// What a command that changes an image must say before it rewrites a checksum table that
-// was wrong when it read the image (damage that would then no longer show), or "": call it
-// right after Load_image, before any change.
-std::string Checksum_damage(const kd::KD_state& kd, const std::string& path);
+// What a command that changes a disk must say before it rewrites a checksum table that
+// was wrong when it read the disk (damage that would then no longer show), or "": call it
+// right after Load_disk, before any change.
+std::string Checksum_damage(const Disk_image& image);
 
-// Recomputes the checksum table and replaces the image file with the image, all or nothing;
-// says the damage first, when there was some.
-void Save_image(kd::KD_state& kd, const std::string& path, const std::string& damage,
-                const Args& args);
+// Writes disk as disk --disk K of the existing file at path, under its lock; refuses a disk
+// that holds files unless --force.
+void Replace_disk(const std::string& path, const kd::KD_state& disk, const Args& args);
+
+// Recomputes the disk's checksum table, puts the disk back into its file and replaces the
+// file with it, all or nothing; says the damage first, when there was some.
+void Save_disk(Disk_image& image, const std::string& damage, const Args& args);
 
 // The file key of a name argument "[U:]NAME[.EXT]"; for a new name only digits, Latin
 // letters and dots are allowed. Without "U:" the user number is default_user.
@@ -76,6 +109,8 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
 // "*" and "?" in NAME and EXT and "*" as U, or "#N" for listed slot N. At least one, or a
 // Failure "no such file".
 std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument);
+// The same, none when nothing matches; a Failure only for an argument that is no name.
+std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument);
 
 // The name a host file gets in user area user: the 8.3 name its path gives; a Failure that
 // says why when that name is blank.
@@ -144,5 +179,7 @@ int Cmd_ren(const Args& args);
 int Cmd_check(const Args& args);
 int Cmd_pack(const Args& args);
 int Cmd_unpack(const Args& args);
+int Cmd_split(const Args& args);
+int Cmd_join(const Args& args);
 
 }  // namespace kdtool

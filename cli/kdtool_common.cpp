@@ -162,12 +162,51 @@ kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Arg
   });
 }
 
-std::unique_ptr<kd::KD_state> Load_image(const std::string& path) {
+kd::File_bytes Load_file(const std::string& path) {
+  kd::File_bytes file;
+  kd::Load_image_file(path, file);
+  return file;
+}
+
+std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t, kd::Image_size> disk) {
   auto kd = std::make_unique<kd::KD_state>();
   kd::Clear_KD(*kd);
-  kd::Load_image_file(path, kd->KD_image);
+  std::copy(disk.begin(), disk.end(), kd->KD_image.begin());
   kd::Read_dir_kd(*kd);
   return kd;
+}
+
+int Chosen_disk(const std::string& path, int disks, const Args& args) {
+  if (args.disk > disks)
+    throw Usage_error("--disk " + std::to_string(args.disk) + ": " + path + " holds " +
+                      Count_text(disks, "disk"));
+  if (args.disk == 0 && disks > 1)
+    throw Usage_error(path + " holds " + std::to_string(disks) + " disks; choose one with --disk K");
+  return args.disk == 0 ? 1 : args.disk;
+}
+
+std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, const Args& args) {
+  if (args.disk == 0 && disks > 1) return {1, disks};
+  const int k = Chosen_disk(path, disks, args);
+  return {k, k};
+}
+
+Failure Not_formatted(const std::string& path, int disk) {
+  const std::string k = std::to_string(disk);
+  return Failure("disk " + k + " of " + path + " is not formatted; kdtool new " + path +
+                 " --disk " + k + " formats it");
+}
+
+Disk_image Load_disk(const std::string& path, const Args& args) {
+  Disk_image image{path, Load_file(path), 1, nullptr};
+  image.disk = Chosen_disk(path, kd::Disk_count(image.file), args);
+  if (!kd::Is_formatted(kd::Disk(image.file, image.disk))) throw Not_formatted(path, image.disk);
+  image.kd = Scan_disk(kd::Disk(image.file, image.disk));
+  return image;
+}
+
+std::string Disk_image::Name() const {
+  return kd::Disk_count(file) == 1 ? path : path + " disk " + std::to_string(disk);
 }
 
 std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors) {
@@ -196,18 +235,19 @@ std::string Count_text(size_t n, const std::string& thing) {
   return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
-std::string Checksum_damage(const kd::KD_state& kd, const std::string& path) {
-  const std::vector<int> wrong = kd::Wrong_sectors(kd);
+std::string Checksum_damage(const Disk_image& image) {
+  const std::vector<int> wrong = kd::Wrong_sectors(*image.kd);
   if (wrong.empty()) return "";
-  return path + ": " + Count_text(wrong.size(), "sector") + " had wrong checksums" +
-         Files_of_sectors(kd, wrong) + "; the table is rewritten";
+  return image.Name() + ": " + Count_text(wrong.size(), "sector") + " had wrong checksums" +
+         Files_of_sectors(*image.kd, wrong) + "; the table is rewritten";
 }
 
-void Save_image(kd::KD_state& kd, const std::string& path, const std::string& damage,
-                const Args& args) {
+void Save_disk(Disk_image& image, const std::string& damage, const Args& args) {
   if (!damage.empty()) std::fprintf(args.err, "kdtool: %s\n", damage.c_str());
-  kd::KS_kd(kd);
-  kd::Save_image_file(path, kd.KD_image);
+  kd::KS_kd(*image.kd);
+  std::copy(image.kd->KD_image.begin(), image.kd->KD_image.end(),
+            kd::Disk(image.file, image.disk).begin());
+  kd::Save_image_file(image.path, image.file);
 }
 
 kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_user) {
@@ -235,6 +275,12 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
 }
 
 std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument) {
+  std::vector<int> slots = Match_files(kd, argument);
+  if (slots.empty()) throw Failure("no such file: " + argument);
+  return slots;
+}
+
+std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument) {
   std::vector<int> slots;
   if (!argument.empty() && argument[0] == '#') {
     if (const auto slot = Listed_slot_number(kd, argument.substr(1))) slots.push_back(*slot);
@@ -243,7 +289,6 @@ std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument)
   } else if (const int slot = kd::Listed_slot(kd, Parse_name(argument, false)); slot >= 0) {
     slots.push_back(slot);
   }
-  if (slots.empty()) throw Failure("no such file: " + argument);
   return slots;
 }
 

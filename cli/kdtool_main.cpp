@@ -26,26 +26,30 @@ struct Command {
 
 // clang-format off
 const Command commands[] = {
-    {"new", Cmd_new, 1, 1, {"--force"}, "new IMAGE [--force]",
-     "make a blank image"},
-    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json"}, "ls IMAGE [NAME...] [--json]",
+    {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk"}, "new IMAGE [--force] [--disks N | --disk K]",
+     "make a blank image (of N disks); format disk K"},
+    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk"}, "ls IMAGE [NAME...] [--json]",
      "list files, free space, free entries"},
-    {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet"},
+    {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet", "--disk"},
      "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text] [--quiet]",
      "add host files (-: stdin, with --as)"},
-    {"get", Cmd_get, 2, 3, {"--text"}, "get IMAGE NAME [DEST] [--text]",
+    {"get", Cmd_get, 2, 3, {"--text", "--disk"}, "get IMAGE NAME [DEST] [--text]",
      "copy files out (DEST -: stdout)"},
-    {"rm", Cmd_rm, 2, SIZE_MAX, {}, "rm IMAGE NAME...",
+    {"rm", Cmd_rm, 2, SIZE_MAX, {"--disk"}, "rm IMAGE NAME...",
      "delete files, all or none"},
-    {"ren", Cmd_ren, 3, 3, {}, "ren IMAGE OLD NEW",
+    {"ren", Cmd_ren, 3, 3, {"--disk"}, "ren IMAGE OLD NEW",
      "rename one file"},
-    {"check", Cmd_check, 1, 1, {"--repair"}, "check IMAGE [--repair]",
+    {"check", Cmd_check, 1, 1, {"--repair", "--disk"}, "check IMAGE [--repair]",
      "check; --repair mends the checksums"},
-    {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet"},
+    {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk"},
      "pack IMAGE DIR [--force] [--text] [--quiet]",
      "make an image of DIR (DIR/uN: user N)"},
-    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text"}, "unpack IMAGE DIR [--force] [--text]",
+    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--disk"}, "unpack IMAGE DIR [--force] [--text]",
      "write all files to DIR (user N: DIR/uN)"},
+    {"split", Cmd_split, 2, 2, {"--force"}, "split FILE DIR [--force]",
+     "write each disk of FILE as DIR/diskK.edd"},
+    {"join", Cmd_join, 2, SIZE_MAX, {"--force"}, "join FILE EDD... [--force]",
+     "make one file of the disks EDD..."},
 };
 // clang-format on
 
@@ -56,7 +60,8 @@ void Print_usage(std::FILE* to) {
 }
 
 void Print_help(std::FILE* to) {
-  std::fprintf(to, "kdtool: files in Vector-06C quasi-disk images (.EDD, 262,144 bytes)\n\n");
+  std::fprintf(to, "kdtool: files in Vector-06C quasi-disk images (.EDD, 262,144 bytes, or\n"
+                   "files of 2 to 16 such disks)\n\n");
   for (const auto& c : commands) {
     if (std::strlen(c.usage) > 38)
       std::fprintf(to, "  %s\n%41s", c.usage, "");  // too wide
@@ -69,6 +74,8 @@ void Print_help(std::FILE* to) {
                "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"
                "is the file in slot N of ls --json. add and pack say which host files get\n"
                "another name (--quiet: they do not). --text converts LF <-> CR LF and ^Z.\n"
+               "--disk K: every command but split and join acts on disk K of a file of\n"
+               "several disks (ls and check take every disk without it).\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
                "See man kdtool for more.\n");
 }
@@ -108,6 +115,14 @@ Args Parse(const Command& command, int argc, char** argv) {
     if (a == "--as") {
       if (++i == argc) throw Usage_error("--as needs a name");
       args.as_name = argv[i];
+    }
+    if (a == "--disk" || a == "--disks") {
+      const std::string value = ++i < argc ? argv[i] : "";
+      const bool number = !value.empty() && value.size() <= 2 &&
+                          std::all_of(value.begin(), value.end(), ::isdigit);
+      const int n = number ? std::stoi(value) : 0;
+      if (n < 1 || n > 16) throw Usage_error(a + " needs a number from 1 to 16");
+      (a == "--disk" ? args.disk : args.disks) = n;
     }
     args.flags.push_back(a);
   }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -51,29 +52,59 @@ void Check_kind(const std::string& path) {
 Image_error::Image_error(Image_problem problem, const std::string& path, int64_t size)
     : std::runtime_error(Problem_text(problem, path, size)), problem(problem) {}
 
-void Load_image_file(const std::string& path, Image_bytes& image, const Progress& starting,
-                     const Progress& progress) {
-  Check_kind(path);
-  Host_reader reader(path);
+bool Is_formatted(std::span<const uint8_t, Image_size> disk) {
+  return std::any_of(disk.begin(), disk.end(), [](uint8_t b) { return b != 0; });
+}
+
+namespace {
+
+// The number of disks of the opened file at path; refuses a size that is none.
+int Disks_of(Host_reader& reader, const std::string& path) {
   const int64_t size = reader.Size();
-  if (size != Image_size) {
+  if (size < Image_size || size > int64_t{Max_disks} * Image_size || size % Image_size != 0) {
     reader.Close();
     throw Image_error(Image_problem::Wrong_size, path, size);
   }
+  return static_cast<int>(size / Image_size);
+}
+
+}  // namespace
+
+int Read_disks(const std::string& path, const Disk_sink& each_disk) {
+  Check_kind(path);
+  Host_reader reader(path);
+  const int disks = Disks_of(reader, path);
+  // One disk's buffer however many disks: a whole file's would cost more than its reading.
+  auto disk = std::make_unique_for_overwrite<std::array<uint8_t, Image_size>>();
+  for (int k = 1; k <= disks; ++k) {
+    reader.Read_exact(disk->data(), Image_size);
+    each_disk(k, disks, *disk);
+  }
+  reader.Close();
+  return disks;
+}
+
+void Load_image_file(const std::string& path, File_bytes& file, const Progress& starting,
+                     const Progress& progress) {
+  Check_kind(path);
+  Host_reader reader(path);
+  const int64_t size = int64_t{Disks_of(reader, path)} * Image_size;
+  file.resize(static_cast<size_t>(size));
   if (starting) starting(size);
   constexpr int Chunk = 0x10000;  // read in few system calls, report in small steps
-  for (int i = 0; i < Image_size; i += Chunk) {
-    reader.Read_exact(&image[i], Chunk);
-    for (int done = i + Piece; progress && done <= i + Chunk; done += Piece) progress(done);
+  for (int64_t i = 0; i < size; i += Chunk) {
+    reader.Read_exact(&file[static_cast<size_t>(i)], Chunk);
+    for (int64_t done = i + Piece; progress && done <= i + Chunk; done += Piece) progress(done);
   }
   reader.Close();
 }
 
-void Save_image_file(const std::string& path, const Image_bytes& image, const Progress& progress) {
+void Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
+                     const Progress& progress) {
   Host_writer writer(path, Links::Follow);
-  for (int i = 0; i < Image_size; i += Piece) {
-    writer.Write(&image[i], Piece);
-    if (progress) progress(i);
+  for (size_t i = 0; i < bytes.size(); i += Piece) {
+    writer.Write(&bytes[i], Piece);
+    if (progress) progress(static_cast<int64_t>(i));
   }
   writer.Commit();
 }
@@ -85,7 +116,7 @@ std::optional<File_identity> Identity_of(const std::string& path) {
 }
 
 std::unique_ptr<Known_image_file> Known_image_file::Remember(const std::string& path,
-                                                           const Image_bytes& bytes) {
+                                                           const File_bytes& bytes) {
   const auto identity = Identity_of(path);
   if (!identity) return nullptr;
   auto known = std::make_unique<Known_image_file>();
@@ -99,13 +130,13 @@ Known_image_file::State Known_image_file::State_of(const std::string& path) cons
   const auto now = Identity_of(path);
   if (!now || (path != path_ && !now->Same_file(identity_))) return State::Other;
   if (*now != identity_) return State::Changed;
-  auto on_disk = std::make_unique<Image_bytes>();
+  File_bytes on_disk;
   try {
-    Load_image_file(path, *on_disk);
+    Load_image_file(path, on_disk);
   } catch (const std::runtime_error&) {
     return State::Changed;
   }
-  return *on_disk == bytes_ ? State::Unchanged : State::Changed;
+  return on_disk == bytes_ ? State::Unchanged : State::Changed;
 }
 
 namespace {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Image files on the host: loading and saving a whole image, and the lock that keeps
-// writers of one image file from losing each other's changes.
+// Image files on the host: loading and saving a whole file of one or more disks, and the
+// lock that keeps writers of one image file from losing each other's changes.
 // No historical names: all ours.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,20 +25,44 @@ class Image_error : public std::runtime_error {
   Image_problem problem;
 };
 
-using Image_bytes = std::array<uint8_t, Image_size>;
+// A disk file holds 1 to 16 disks without a header: disk k (from 1) is the Image_size bytes
+// from (k - 1) * Image_size, each byte for byte what a single .EDD file holds.
+constexpr int Max_disks = 16;
+using File_bytes = std::vector<uint8_t>;
 
-// Reads the image file at path, a regular file or a device, into image. Refuses any other
-// kind of file and any other size with Image_error before reading; calls starting once
-// reading begins and progress with the bytes read after each 256 of them. Host_error when
-// reading fails, with image partly overwritten: a caller that must keep its image reads
-// into a separate one.
-void Load_image_file(const std::string& path, Image_bytes& image, const Progress& starting = {},
+// Disk k (1..Disk_count) of a disk file.
+inline int Disk_count(const File_bytes& file) { return static_cast<int>(file.size() / Image_size); }
+inline std::span<uint8_t, Image_size> Disk(File_bytes& file, int k) {
+  return std::span<uint8_t, Image_size>(file.data() + static_cast<size_t>(k - 1) * Image_size,
+                                        Image_size);
+}
+inline std::span<const uint8_t, Image_size> Disk(const File_bytes& file, int k) {
+  return std::span<const uint8_t, Image_size>(
+      file.data() + static_cast<size_t>(k - 1) * Image_size, Image_size);
+}
+
+// A disk that was never formatted is all zero bytes; its directory is never scanned (it
+// would read as 64 files of user 0).
+bool Is_formatted(std::span<const uint8_t, Image_size> disk);
+
+// Reads the disk file at path, a regular file or a device, into file. Refuses any other
+// kind of file and any size but 1 to 16 disks with Image_error before reading; calls
+// starting once reading begins and progress with the bytes read after each 256 of them.
+// Host_error when reading fails, with file partly overwritten: a caller that must keep
+// what it holds reads into a separate one.
+void Load_image_file(const std::string& path, File_bytes& file, const Progress& starting = {},
                      const Progress& progress = {});
 
-// Replaces the image file at path with image, all or nothing, calling progress with the
-// offset of each 256 bytes as they are written. Writes the bytes as they are: the
-// checksum table is the caller's. Host_error when writing fails.
-void Save_image_file(const std::string& path, const Image_bytes& image,
+// Reads the disk file at path with the refusals of Load_image_file, handing each disk in turn
+// to each_disk with its number and the file's disk count; returns the disk count. For
+// commands that only read: it never holds more than one disk.
+using Disk_sink = std::function<void(int k, int disks, std::span<const uint8_t, Image_size> disk)>;
+int Read_disks(const std::string& path, const Disk_sink& each_disk);
+
+// Replaces the file at path with bytes (a whole disk file), all or nothing, calling progress
+// with the offset of each 256 bytes as they are written. Writes the bytes as they are: the
+// checksum tables are the caller's. Host_error when writing fails.
+void Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
                      const Progress& progress = {});
 
 // What tells whether an image file is still as a program last read or wrote it: which
@@ -60,7 +85,7 @@ class Known_image_file {
  public:
   // Remembers the file now at path, holding bytes; nullptr when nothing is there.
   static std::unique_ptr<Known_image_file> Remember(const std::string& path,
-                                                    const Image_bytes& bytes);
+                                                    const File_bytes& bytes);
   enum class State { Other, Unchanged, Changed };
   // Other: the file at path is not this one (another path, another file). Unchanged: the
   // same file with the same size, time and bytes. Changed: this one, written into or
@@ -70,7 +95,7 @@ class Known_image_file {
  private:
   std::string path_;
   File_identity identity_;
-  Image_bytes bytes_;
+  File_bytes bytes_;
 };
 
 // Readers share the lock; a writer holds it alone.

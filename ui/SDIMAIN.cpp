@@ -465,6 +465,8 @@ bool TSDIAppForm::Discard_confirmed() {
 void TSDIAppForm::FileNew1Execute() {
   if (!Discard_confirmed()) return;
   kd::Clear_KD(*kd_);
+  file_.assign(kd::Image_size, 0);  // a single image, kd_ its disk
+  disk_ = 1;
   Show_directory();
   Report("Образ Квазидиска очищен.", 0);
   kd_->KD_changed = 0;
@@ -489,14 +491,14 @@ void TSDIAppForm::Open_image(const QString& path) {
   open_file_name_ = path;
   Command_lock lock(*this);
   const kd::Image_lock reading(Local(path), kd::Lock_mode::Shared, Waiting_for(path));
-  auto image = std::make_unique<kd::Image_bytes>();  // the image changes only after a complete read
+  kd::File_bytes file;  // the image changes only after a complete read
   try {
-    const auto reading_starts = [this](int64_t) {
+    const auto reading_starts = [this](int64_t size) {
       Status("Чтение файла...");
-      ProgressBar1->setMaximum(kd::Image_size);
+      ProgressBar1->setMaximum(static_cast<int>(size));
       ProgressBar1->setValue(0);
     };
-    kd::Load_image_file(Local(path), *image, reading_starts,
+    kd::Load_image_file(Local(path), file, reading_starts,
                         [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
   } catch (const kd::Image_error& e) {
     if (e.problem != kd::Image_problem::Wrong_size) throw;  // replaced since it was chosen
@@ -507,8 +509,10 @@ void TSDIAppForm::Open_image(const QString& path) {
   }
   const QString short_name = After_last_slash(path, false);
   Status("Файл " + short_name + " Считан в Образ КД!");
-  kd_->KD_image = *image;
-  own_file_ = kd::Known_image_file::Remember(Local(path), *image);
+  own_file_ = kd::Known_image_file::Remember(Local(path), file);
+  file_ = std::move(file);
+  const auto disk = kd::Disk(file_, 1);
+  std::copy(disk.begin(), disk.end(), kd_->KD_image.begin());
   kd::Read_dir_kd(*kd_);
   Show_directory();
   setWindowTitle(Caption_with(short_name));
@@ -532,14 +536,20 @@ void TSDIAppForm::FileSave1Execute() {
   Command_lock lock(*this);
   // kdtool may be changing the same file
   const kd::Image_lock image_lock(Local(path), kd::Lock_mode::Exclusive, Waiting_for(path));
-  ProgressBar1->setMaximum(kd::Image_size);
+  const kd::File_bytes& file = Whole_file();
+  ProgressBar1->setMaximum(static_cast<int>(file.size()));
   ProgressBar1->setValue(0);
-  kd::Save_image_file(Local(path), kd_->KD_image,
+  kd::Save_image_file(Local(path), file,
                       [this](int64_t at) { Process_events_at(static_cast<int>(at)); });
-  own_file_ = kd::Known_image_file::Remember(Local(path), kd_->KD_image);
+  own_file_ = kd::Known_image_file::Remember(Local(path), file);
   kd_->KD_changed = 0;
   setWindowTitle(Caption_with(short_name));
   Report("Файл " + short_name + " Записан.", 0);
+}
+
+const kd::File_bytes& TSDIAppForm::Whole_file() {
+  std::copy(kd_->KD_image.begin(), kd_->KD_image.end(), kd::Disk(file_, disk_).begin());
+  return file_;
 }
 
 void TSDIAppForm::FileExit1Execute() {

@@ -117,7 +117,12 @@ class TSDIAppForm : public QMainWindow {
   // this editor last read or wrote it; false when the user says No.
   bool Replace_confirmed(const std::string& path, const QString& short_name, bool may_be_own);
 
+  // The whole image file as the editor holds it (every disk), with the chosen disk in kd_.
+  const kd::File_bytes& Whole_file();
+
   std::unique_ptr<kd::KD_state> kd_;
+  kd::File_bytes file_ = kd::File_bytes(kd::Image_size);
+  int disk_ = 1;  // 1..Disk_count(file_)
   std::unique_ptr<QTemporaryDir> drag_folder_;  // files dragged out; gone when the program ends
   int drags_ = 0;
   std::unique_ptr<kd::Known_image_file> own_file_;  // as the last Open or Save left it

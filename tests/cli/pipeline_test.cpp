@@ -157,7 +157,7 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
        "directory: entry 7: user byte 0x20 is neither a user number nor free (the listing passes over it)\n"},
       {"one problem in many entries", [](auto& kd) { for (int e = 3; e < 40; ++e) Put_entry(kd, e, 0x20, "A", "", 0, 1, {2}); },
        "directory: 37 times, entries 3..39: user byte 0x20 is neither a user number nor free (the listing passes over it)\n"},
-      {"all zero", [](auto& kd) { std::fill(kd.KD_image.begin(), kd.KD_image.end(), 0); },
+      {"a zeroed directory", [](auto& kd) { for (int e = 0; e < 64; ++e) std::fill_n(&kd.KD_image[kd::Entry_offset(e)], 32, 0); },
        "directory: 2016 times, entries 0..63: 0:????????.??? has extent 0 twice\n"},
   };
   // clang-format on
@@ -420,6 +420,9 @@ std::vector<std::string> Examples(const std::string& file, const std::string& pr
     line = line.substr(prefix.size(), line.find("  #") - prefix.size());
     for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
     if (const size_t at = line.find("$@"); at != std::string::npos) line.replace(at, 2, "game.edd");
+    const std::string chained = "&& " + prefix;  // "a && kdtool b": both run the kdtool built here
+    if (const size_t at = line.find(chained); at != std::string::npos)
+      line.replace(at, chained.size(), "&& '" KDTOOL_PATH "' ");
     lines.push_back(line);
   }
   return lines;
@@ -433,7 +436,8 @@ TEST_F(Pipeline, EveryExampleOfTheReadmeAndTheManPageWorks) {
     const fs::path work = dir.Path("work");
     Make_tree(work, {{"build/GAME.COM", Pattern(700)}, {"data/LEVEL1.DAT", Pattern(300)},
                      {"notes.txt", {'h', 'i', '\n'}}, {"disk/GAME.COM", Pattern(200)},
-                     {"disk/u2/LEVEL.DAT", Pattern(100)}, {"disk/u2/NOTE.TXT", {'x', '\n'}}});
+                     {"disk/u2/LEVEL.DAT", Pattern(100)}, {"disk/u2/NOTE.TXT", {'x', '\n'}},
+                     {"GAME.COM", Pattern(500)}});
     const auto run = [&](const std::string& line) {  // in work/, as the documents show it
       const int status = std::system(("cd '" + work.string() + "' && '" KDTOOL_PATH "' " + line +
                                       " >/dev/null 2>>../examples.err").c_str());

@@ -64,10 +64,48 @@ std::string As_nobody(const std::function<void()>& what) {
   return message;
 }
 
+// Files of several disks, as emulators keep them: disk k at (k - 1) * Image_size.
+TEST(Image_file, AFileOfOneToSixteenDisksLoadsWholeAndSavesEachDiskAsItWas) {
+  test::Temp_dir dir;
+  for (int disks : {1, 2, 8, 16}) {
+    SCOPED_TRACE(disks);
+    const File_bytes written = test::Pattern(static_cast<size_t>(disks) * Image_size, disks);
+    test::Write_file(dir.Path("r.bin"), written);
+    File_bytes file;
+    Load_image_file(dir.Path("r.bin"), file);
+    EXPECT_EQ(file, written);
+    EXPECT_EQ(Disk_count(file), disks);
+  }
+  // A change to disk 3 of 8 leaves the other seven byte-identical.
+  File_bytes file = test::Pattern(8 * Image_size, 7);
+  test::Write_file(dir.Path("r.bin"), file);
+  Load_image_file(dir.Path("r.bin"), file);
+  const File_bytes before = file;
+  std::fill(Disk(file, 3).begin(), Disk(file, 3).end(), 0xE5);
+  Save_image_file(dir.Path("r.bin"), file);
+  const auto after = test::Read_file(dir.Path("r.bin"));
+  for (int k = 1; k <= 8; ++k) {
+    const auto at = [k](const std::vector<uint8_t>& bytes) { return bytes.begin() + (k - 1) * Image_size; };
+    EXPECT_EQ(std::equal(at(after), at(after) + Image_size, at(before)), k != 3) << k;
+  }
+}
+
+TEST(Image_file, ADiskOfZeroBytesIsNotFormatted) {
+  File_bytes file(2 * Image_size, 0);
+  EXPECT_FALSE(Is_formatted(Disk(file, 1)));
+  file[Image_size - 1] = 1;  // any byte, the last of disk 1 too
+  EXPECT_TRUE(Is_formatted(Disk(file, 1)));
+  EXPECT_FALSE(Is_formatted(Disk(file, 2)));
+  const auto blank = test::Blank_state();
+  EXPECT_TRUE(Is_formatted(blank->KD_image));
+}
+
 TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
   test::Temp_dir dir;
   test::Write_file(dir.Path("short.edd"), std::vector<uint8_t>(Image_size - 1));
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  test::Write_file(dir.Path("two_and_a_byte.bin"), std::vector<uint8_t>(2 * Image_size + 1));
+  test::Write_file(dir.Path("seventeen.bin"), std::vector<uint8_t>(17 * Image_size));
   struct Case {
     std::string path;
     Image_problem problem;
@@ -81,13 +119,15 @@ TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
       {dir.Path("fifo"), Image_problem::Fifo, "the image is a FIFO: "},
       {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143): "},
       {"/dev/null", Image_problem::Wrong_size, "not a quasi-disk image (size 0): "},
+      {dir.Path("two_and_a_byte.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 524289): "},
+      {dir.Path("seventeen.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 4456448): "},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     bool started = false;
     try {
-      Image_bytes image;
+      File_bytes image;
       Load_image_file(c.path, image, [&](int64_t) { started = true; });
       FAIL() << "loaded";
     } catch (const Image_error& e) {
@@ -105,9 +145,9 @@ TEST(Image_file, SaveThenLoadGivesTheSameBytesWithProgressPerPiece) {
   std::copy(pattern.begin(), pattern.end(), kd->KD_image.begin());
   std::vector<int64_t> saved, loaded;
   Save_image_file(dir.Path("a.edd"), kd->KD_image, [&](int64_t at) { saved.push_back(at); });
-  auto image = std::make_unique<Image_bytes>();
-  Load_image_file(dir.Path("a.edd"), *image, {}, [&](int64_t done) { loaded.push_back(done); });
-  EXPECT_TRUE(std::equal(image->begin(), image->end(), pattern.begin()));
+  File_bytes image;
+  Load_image_file(dir.Path("a.edd"), image, {}, [&](int64_t done) { loaded.push_back(done); });
+  EXPECT_EQ(image, pattern);
   ASSERT_EQ(saved.size(), 1024u);
   EXPECT_EQ(saved.front(), 0);
   EXPECT_EQ(saved.back(), Image_size - 256);
@@ -329,7 +369,7 @@ int hook_calls = 0;
 
 // Saves a new image over a hard-linked one (so it is written in place) in a child process
 // that gets the signal just before the second piece is written; returns how it ended.
-int Save_in_place_interrupted(const std::string& path, const Image_bytes& image, int signal) {
+int Save_in_place_interrupted(const std::string& path, const File_bytes& image, int signal) {
   const pid_t child = fork();
   if (child == 0) {
     hook_signal = signal;
@@ -365,12 +405,10 @@ TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
     SCOPED_TRACE(signal_number);
     test::Temp_dir dir;
     const std::string path = Hard_linked_blank_image(dir);
-    auto image = std::make_unique<Image_bytes>();
-    const auto pattern = test::Pattern(Image_size);
-    std::copy(pattern.begin(), pattern.end(), image->begin());
-    const int status = Save_in_place_interrupted(path, *image, signal_number);
+    const File_bytes image = test::Pattern(Image_size);
+    const int status = Save_in_place_interrupted(path, image, signal_number);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(test::Read_file(dir.Path("link.edd")), pattern);  // whole, never torn
+    EXPECT_EQ(test::Read_file(dir.Path("link.edd")), image);  // whole, never torn
     EXPECT_EQ(Stat(path).st_nlink, 2u);
     EXPECT_EQ(Temp_files(dir.Root()), 0);
   }
@@ -380,9 +418,8 @@ TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
   test::Temp_dir dir;
   const std::string path = Hard_linked_blank_image(dir);
   const auto old_bytes = test::Read_file(path);
-  auto image = std::make_unique<Image_bytes>();
-  image->fill(0x5A);
-  const int status = Save_in_place_interrupted(path, *image, SIGKILL);
+  const File_bytes image(Image_size, 0x5A);
+  const int status = Save_in_place_interrupted(path, image, SIGKILL);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   const auto backups = Backups(dir.Root());
   ASSERT_EQ(backups.size(), 1u);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,14 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A dropped file that opens instead of being added: an .edd, or a file of 2 to 16 disks.
+bool Looks_like_image(const QString& path) {
+  const qint64 size = QFileInfo(path).size();
+  return path.endsWith(".edd", Qt::CaseInsensitive) ||
+         (size % kd::Image_size == 0 && size >= 2 * kd::Image_size &&
+          size <= qint64{kd::Max_disks} * kd::Image_size);
+}
 
 }  // namespace
 
@@ -230,6 +239,9 @@ void TSDIAppForm::Build_tool_bar(QWidget* client) {
                                 findChild<QAction*>("FileOpen1"), findChild<QAction*>("FileSave1"));
   Edit1 = ToolBar1->Edit1;
   Edit2 = ToolBar1->Edit2;
+  connect(ToolBar1->Disk_box, &QComboBox::activated, this,
+          [this](int index) { Run_command([this, index] { Choose_disk(index + 1); }); });
+  command_buttons_.append(ToolBar1->Disk_box);
 }
 
 QPushButton* TSDIAppForm::Make_button(QWidget* client, const char* name, const QString& text,
@@ -378,8 +390,9 @@ QString TSDIAppForm::Eleven_characters(int slot) const {
   return From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
 }
 
-QString TSDIAppForm::Caption_with(const QString& short_name) const {
-  return Plain_caption + " :" + short_name;
+QString TSDIAppForm::Caption() const {
+  const QString disk = kd::Disk_count(file_) > 1 ? ", диск " + QString::number(disk_) : "";
+  return Plain_caption + " :" + short_name_ + disk;
 }
 
 bool TSDIAppForm::event(QEvent* event) {
@@ -410,10 +423,11 @@ void TSDIAppForm::Drop_files(const QStringList& paths) {
     if (!QFileInfo(path).isDir()) files << path;
   const bool folders = files.size() < paths.size();
   Run_command([&] {
-    if (paths.size() == 1 && files.size() == 1 && files[0].endsWith(".edd", Qt::CaseInsensitive)) {
+    if (paths.size() == 1 && files.size() == 1 && Looks_like_image(files[0])) {
       if (Discard_confirmed()) Open_image(files[0]);
       return;
     }
+    if (!files.isEmpty() && Disk_refused()) return;
     for (const QString& file : files)
       if (!Add_host_file(file)) return;  // a cancelled dialog stops the rest
     if (folders) Report("Папки не добавляются.", 1);
@@ -467,6 +481,8 @@ void TSDIAppForm::FileNew1Execute() {
   kd::Clear_KD(*kd_);
   file_.assign(kd::Image_size, 0);  // a single image, kd_ its disk
   disk_ = 1;
+  disk_formatted_ = true;
+  ToolBar1->Show_disks(1, 1);
   Show_directory();
   Report("Образ Квазидиска очищен.", 0);
   kd_->KD_changed = 0;
@@ -507,15 +523,15 @@ void TSDIAppForm::Open_image(const QString& path) {
     Start_Timer(1);
     return;
   }
-  const QString short_name = After_last_slash(path, false);
-  Status("Файл " + short_name + " Считан в Образ КД!");
+  short_name_ = After_last_slash(path, false);
+  Status("Файл " + short_name_ + " Считан в Образ КД!");
   own_file_ = kd::Known_image_file::Remember(Local(path), file);
   file_ = std::move(file);
-  const auto disk = kd::Disk(file_, 1);
-  std::copy(disk.begin(), disk.end(), kd_->KD_image.begin());
-  kd::Read_dir_kd(*kd_);
+  disk_ = 1;
+  ToolBar1->Show_disks(kd::Disk_count(file_), disk_);
+  Load_chosen_disk();
   Show_directory();
-  setWindowTitle(Caption_with(short_name));
+  setWindowTitle(Caption());
   open_file_name_.clear();
   Start_Timer(0);
 }
@@ -543,8 +559,45 @@ void TSDIAppForm::FileSave1Execute() {
                       [this](int64_t at) { Process_events_at(static_cast<int>(at)); });
   own_file_ = kd::Known_image_file::Remember(Local(path), file);
   kd_->KD_changed = 0;
-  setWindowTitle(Caption_with(short_name));
+  short_name_ = short_name;
+  setWindowTitle(Caption());
   Report("Файл " + short_name + " Записан.", 0);
+}
+
+void TSDIAppForm::Load_chosen_disk() {
+  const auto disk = kd::Disk(file_, disk_);
+  disk_formatted_ = kd::Is_formatted(disk);
+  if (disk_formatted_) {
+    std::copy(disk.begin(), disk.end(), kd_->KD_image.begin());
+    kd::Read_dir_kd(*kd_);
+    return;
+  }
+  const QString k = QString::number(disk_);
+  if (query_->Ask_yes_no("Диск " + k + " не размечен. Разметить?", "Диск не размечен", false)) {
+    kd::Clear_KD(*kd_);  // formatted, and so changed
+    disk_formatted_ = true;
+    return;
+  }
+  // The blank listing without any room: the disk itself stays zero bytes.
+  const uint8_t changed = kd_->KD_changed;
+  kd::Clear_KD(*kd_);
+  kd_->KD_image.fill(0);
+  kd_->KD_changed = changed;
+  kd_->Free_K = kd_->Total_K = kd_->Free_dir = 0;
+}
+
+void TSDIAppForm::Choose_disk(int k) {
+  Whole_file();  // the disk left keeps its changes until Save
+  disk_ = k;
+  Load_chosen_disk();
+  Show_directory();
+  Tab_fn->Select_only(0);
+  setWindowTitle(Caption());
+}
+
+bool TSDIAppForm::Disk_refused() {
+  if (!disk_formatted_) Report("Диск не размечен.", 1);
+  return !disk_formatted_;
 }
 
 const kd::File_bytes& TSDIAppForm::Whole_file() {
@@ -561,6 +614,7 @@ void TSDIAppForm::FileExit1Execute() {
 void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(About_box()); }
 
 void TSDIAppForm::TEST_KSClick() {
+  if (Disk_refused()) return;
   const int32_t repaired = kd::KS_kd(*kd_);
   Report(repaired == 0 ? QString("Ошибок КС нет.")
                        : "Исправлено ошибок КС: " + QString::number(repaired),
@@ -579,7 +633,9 @@ bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
   return true;
 }
 
-void TSDIAppForm::ADD_to_EDDClick() { Add_host_file(query_->Choose_open_file(open_file_name_)); }
+void TSDIAppForm::ADD_to_EDDClick() {
+  if (!Disk_refused()) Add_host_file(query_->Choose_open_file(open_file_name_));
+}
 
 bool TSDIAppForm::Add_host_file(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
@@ -622,6 +678,7 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
 }
 
 void TSDIAppForm::LOAD_of_EDDClick() {
+  if (Disk_refused()) return;
   const QList<int> files = Selected_files();
   if (files.isEmpty()) {
     Report("Файл НЕ Записан! - Отмена записи.", 1);
@@ -707,6 +764,7 @@ void TSDIAppForm::Copy_files_out(const QList<int>& files) {
 }
 
 void TSDIAppForm::File_renClick() {
+  if (Disk_refused()) return;
   const int slot = Tab_fn->Current_selected_slot();
   if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
     Report("Файл не выбран.", 1);
@@ -728,6 +786,7 @@ void TSDIAppForm::File_renClick() {
 }
 
 void TSDIAppForm::DEL_on_EDDClick() {
+  if (Disk_refused()) return;
   const QList<int> files = Selected_files();
   if (files.isEmpty()) {
     Report("Файл не выбран.", 1);

@@ -112,17 +112,27 @@ class TSDIAppForm : public QMainWindow {
   QString Eleven_characters(int slot) const;
   int Run_rename_dialog();
   bool Resolve_name_clash(bool dialog_first);
-  QString Caption_with(const QString& short_name) const;
+  // "Вектор-06Ц - Сорвикс :" + the file's short name, and ", диск K" in a file of several.
+  QString Caption() const;
   // Asks before a host file that exists is replaced, unless it is the image's own file as
   // this editor last read or wrote it; false when the user says No.
   bool Replace_confirmed(const std::string& path, const QString& short_name, bool may_be_own);
 
   // The whole image file as the editor holds it (every disk), with the chosen disk in kd_.
   const kd::File_bytes& Whole_file();
+  // Puts the chosen disk into kd_ and scans it; a disk never formatted is formatted when the
+  // user says so, else shown as a blank listing without room.
+  void Load_chosen_disk();
+  // The disk chooser's choice: the disk left keeps its changes, disk k is shown.
+  void Choose_disk(int k);
+  // A file command on a disk that is not formatted: says so, true.
+  bool Disk_refused();
 
   std::unique_ptr<kd::KD_state> kd_;
   kd::File_bytes file_ = kd::File_bytes(kd::Image_size);
   int disk_ = 1;  // 1..Disk_count(file_)
+  bool disk_formatted_ = true;  // false: never formatted, and the user chose not to
+  QString short_name_;          // of the file last opened or saved, for the caption
   std::unique_ptr<QTemporaryDir> drag_folder_;  // files dragged out; gone when the program ends
   int drags_ = 0;
   std::unique_ptr<kd::Known_image_file> own_file_;  // as the last Open or Save left it

@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/tool_bar.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QToolButton>
+
+namespace {
+
+constexpr int Space_width = 319;  // between Save and "Занято"
+constexpr int Disk_label_width = 40;
+constexpr int Disk_box_width = 44;
+
+}  // namespace
 
 Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* open_image,
                                QAction* save_image)
@@ -29,7 +38,7 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* ope
   auto widget = [this](QWidget* w, const char* name, int width) {
     w->setObjectName(name);
     w->setFixedSize(width, 22);
-    addWidget(w);
+    return addWidget(w);
   };
   auto read_only_edit = [](const QString& text) {
     auto* edit = new QLineEdit(text);
@@ -39,7 +48,15 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* ope
   tool_button("ToolButton9", new_image);
   tool_button("ToolButton1", open_image);
   tool_button("ToolButton2", save_image);
-  widget(new QWidget, "ToolButton3", 319);
+  auto* disk_label = new QLabel("Диск");
+  disk_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  disk_label->setContentsMargins(0, 0, 4, 0);
+  disk_label_ = widget(disk_label, "Disk_label", Disk_label_width);
+  Disk_box = new QComboBox;
+  Disk_box->setFocusPolicy(Qt::NoFocus);  // not in the tab order
+  disk_box_ = widget(Disk_box, "Disk_box", Disk_box_width);
+  Show_disks(1, 1);
+  widget(space_ = new QWidget, "ToolButton3", Space_width);
   widget(new QLabel("Занято"), "Label3", 47);
   widget(Edit2 = read_only_edit("0"), "Edit2", 33);
   widget(new QLabel("К"), "Label4", 9);
@@ -54,4 +71,14 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* ope
 void Space_tool_bar::Show_space(int used_k, int free_k) {
   Edit1->setText(QString::number(free_k));
   Edit2->setText(QString::number(used_k));
+}
+
+void Space_tool_bar::Show_disks(int disks, int chosen) {
+  const bool several = disks > 1;
+  disk_label_->setVisible(several);
+  disk_box_->setVisible(several);
+  if (space_) space_->setFixedWidth(Space_width - (several ? Disk_label_width + Disk_box_width : 0));
+  Disk_box->clear();
+  for (int k = 1; several && k <= disks; ++k) Disk_box->addItem(QString::number(k));
+  Disk_box->setCurrentIndex(chosen - 1);
 }

@@ -7,6 +7,7 @@
 #include "cli/kdtool.h"
 #include "kd/checksum.h"
 #include "kd/dir_check.h"
+#include "kd/directory.h"
 #include "kd/image_file.h"
 
 namespace kdtool {
@@ -101,18 +102,20 @@ int Cmd_check(const Args& args) {
   kd::File_bytes file;  // what a repair writes: the file read, with the tables mended
   bool sound = true, repaired = false;
   std::string report;
-  kd::Read_disks(path, [&](int k, int disks, std::span<const uint8_t, kd::Image_size> disk) {
-    if (repair) file.insert(file.end(), disk.begin(), disk.end());
+  const auto kd = std::make_unique<kd::KD_state>();
+  kd::Clear_KD(*kd);
+  kd::Read_disks(path, kd->KD_image, [&](int k, int disks) {
+    if (repair) file.insert(file.end(), kd->KD_image.begin(), kd->KD_image.end());
     const auto [first, last] = Disks_to_go_through(path, disks, args);
     if (k < first || k > last) return;
     const std::string number = std::to_string(k);
-    if (!kd::Is_formatted(disk)) {
+    if (!kd::Is_formatted(kd->KD_image)) {
       report += "disk " + number + ": not formatted\n";
       sound = false;
       return;
     }
     if (last > first) report += "disk " + number + ":\n";
-    auto kd = Scan_disk(disk);
+    kd::Read_dir_kd(*kd);
     const std::vector<int> wrong = kd::Wrong_sectors(*kd);
     const auto problems = kd::Check_directory(*kd);
     report += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(*kd, wrong)) + "\n";

@@ -63,17 +63,19 @@ int Cmd_ls(const Args& args) {
   std::vector<size_t> matched(args.operands.size(), 0);
   std::vector<std::string> listings;
   bool every_disk = false;  // each disk under its number
-  kd::Read_disks(path, [&](int k, int disks, std::span<const uint8_t, kd::Image_size> disk) {
+  const auto kd = std::make_unique<kd::KD_state>();
+  kd::Clear_KD(*kd);
+  kd::Read_disks(path, kd->KD_image, [&](int k, int disks) {
     const auto [first, last] = Disks_to_go_through(path, disks, args);
     every_disk = last > first;
     if (k < first || k > last) return;
     const std::string number = std::to_string(k);
-    if (!kd::Is_formatted(disk)) {
+    if (!kd::Is_formatted(kd->KD_image)) {
       listings.push_back(json ? "{\"disk\":" + number + ",\"formatted\":false}"
                               : "disk " + number + ": not formatted\n");
       return;
     }
-    const auto kd = Scan_disk(disk);
+    kd::Read_dir_kd(*kd);
     const std::string listing = Listing(*kd, Shown(*kd, args, matched), json,
                                         every_disk ? "\"disk\":" + number + "," : "");
     listings.push_back(every_disk && !json ? "disk " + number + ":\n" + listing : listing);

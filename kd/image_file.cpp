@@ -70,15 +70,14 @@ int Disks_of(Host_reader& reader, const std::string& path) {
 
 }  // namespace
 
-int Read_disks(const std::string& path, const Disk_sink& each_disk) {
+int Read_disks(const std::string& path, std::span<uint8_t, Image_size> disk,
+               const Disk_sink& each_disk) {
   Check_kind(path);
   Host_reader reader(path);
   const int disks = Disks_of(reader, path);
-  // One disk's buffer however many disks: a whole file's would cost more than its reading.
-  auto disk = std::make_unique_for_overwrite<std::array<uint8_t, Image_size>>();
   for (int k = 1; k <= disks; ++k) {
-    reader.Read_exact(disk->data(), Image_size);
-    each_disk(k, disks, *disk);
+    reader.Read_exact(disk.data(), Image_size);
+    each_disk(k, disks);
   }
   reader.Close();
   return disks;

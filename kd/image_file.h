@@ -53,11 +53,13 @@ bool Is_formatted(std::span<const uint8_t, Image_size> disk);
 void Load_image_file(const std::string& path, File_bytes& file, const Progress& starting = {},
                      const Progress& progress = {});
 
-// Reads the disk file at path with the refusals of Load_image_file, handing each disk in turn
-// to each_disk with its number and the file's disk count; returns the disk count. For
-// commands that only read: it never holds more than one disk.
-using Disk_sink = std::function<void(int k, int disks, std::span<const uint8_t, Image_size> disk)>;
-int Read_disks(const std::string& path, const Disk_sink& each_disk);
+// Reads the disk file at path with the refusals of Load_image_file, each disk in turn into
+// disk, calling each_disk with its number and the file's disk count after each; returns the
+// disk count. For commands that only read: a whole file's buffer would cost more than its
+// reading.
+using Disk_sink = std::function<void(int k, int disks)>;
+int Read_disks(const std::string& path, std::span<uint8_t, Image_size> disk,
+               const Disk_sink& each_disk);
 
 // Replaces the file at path with bytes (a whole disk file), all or nothing, calling progress
 // with the offset of each 256 bytes as they are written. Writes the bytes as they are: the

@@ -173,6 +173,28 @@ PICTURES = {
     ],
 }
 
+# A blue arrow that turns back to the left over its own tail; redo is its mirror image.
+UNDO = [
+    "................",
+    "................",
+    "....B...........",
+    "...BB...........",
+    "..BbBBBBBBB.....",
+    ".BbbbbbbbbbBB...",
+    "..BbBBBBBBBbbB..",
+    "...BB......BbbB.",
+    "....B.......BbB.",
+    "............BbB.",
+    "............BbB.",
+    "...........BbbB.",
+    "..........BbbB..",
+    "......BBBBbbB...",
+    "......BBBBBB....",
+    "................",
+]
+PICTURES['undo'] = UNDO
+PICTURES['redo'] = [row[::-1] for row in UNDO]
+
 
 def icon():
     """32 x 32: a grey block of cells crossed by a green pencil."""

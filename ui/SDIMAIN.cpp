@@ -18,9 +18,11 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QUrl>
 
 #include "kd/add_file.h"
+#include "kd/byte_runs.h"
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
@@ -39,7 +41,8 @@ namespace {
 const QString Plain_caption = "Вектор-06Ц - Сорвикс";
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
-const char* const Pictures[] = {"new", "open", "save", "add", "delete", "check", "rename", "copy"};
+const char* const Pictures[] = {"new",    "open",   "save", "add",  "delete",
+                                "check",  "rename", "copy", "undo", "redo"};
 
 QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
 
@@ -98,6 +101,73 @@ class TSDIAppForm::Command_lock {
  private:
   TSDIAppForm& form_;
 };
+
+// One step of the history: the bytes a command changed on one disk, and the selections
+// before and after it.
+class TSDIAppForm::Image_step : public QUndoCommand {
+ public:
+  Image_step(TSDIAppForm& form, const QString& text, int disk, std::vector<kd::Byte_run> runs,
+             QList<int> selected_before, QList<int> selected_after)
+      : QUndoCommand(text),
+        form_(form),
+        disk_(disk),
+        runs_(std::move(runs)),
+        selected_before_(std::move(selected_before)),
+        selected_after_(std::move(selected_after)) {}
+  void undo() override { form_.Apply_step(disk_, runs_, true, selected_before_); }
+  void redo() override {
+    if (std::exchange(pushed_, false)) return;  // done already by the command itself
+    form_.Apply_step(disk_, runs_, false, selected_after_);
+  }
+  size_t Bytes() const { return sizeof *this + kd::Run_bytes(runs_); }
+
+ private:
+  TSDIAppForm& form_;
+  int disk_;
+  std::vector<kd::Byte_run> runs_;
+  QList<int> selected_before_, selected_after_;
+  bool pushed_ = true;
+};
+
+TSDIAppForm::Step_scope::Step_scope(TSDIAppForm& form)
+    : form_(form),
+      disk_(form.disk_),
+      before_(form.kd_->KD_image.begin(), form.kd_->KD_image.end()),
+      selected_(form.Tab_fn->Selected_slots()) {}
+
+void TSDIAppForm::Step_scope::Done(const QString& text) {
+  auto runs = kd::Changed_runs(before_, form_.kd_->KD_image);
+  if (runs.empty()) return;
+  form_.undo_stack_->push(new Image_step(form_, text, disk_, std::move(runs), selected_,
+                                         form_.Tab_fn->Selected_slots()));
+}
+
+size_t TSDIAppForm::History_bytes() const {
+  size_t total = 0;
+  for (int i = 0; i < undo_stack_->count(); ++i)
+    total += static_cast<const Image_step*>(undo_stack_->command(i))->Bytes();
+  return total;
+}
+
+void TSDIAppForm::Apply_step(int disk, const std::vector<kd::Byte_run>& runs, bool undoing,
+                             const QList<int>& selected) {
+  Whole_file();
+  disk_ = disk;
+  ToolBar1->Disk_box->setCurrentIndex(disk - 1);
+  const auto bytes = kd::Disk(file_, disk_);
+  kd::Apply_runs(bytes, runs, undoing);
+  disk_formatted_ = kd::Is_formatted(bytes);
+  if (disk_formatted_) {
+    std::copy(bytes.begin(), bytes.end(), kd_->KD_image.begin());
+    kd::Read_dir_kd(*kd_);
+  } else {
+    Show_not_formatted();
+  }
+  kd_->KD_changed = 1;
+  Show_directory();
+  Tab_fn->Select(selected);
+  setWindowTitle(Caption());
+}
 
 TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
   Q_INIT_RESOURCE(resources);  // the pictures live in this static library
@@ -201,6 +271,32 @@ void TSDIAppForm::Build_actions() {
     action->setShortcut(s.shortcut);
     if (s.hint) Set_hint(action, s.hint);
   }
+  // Undo and redo are enabled by the history as well as by the long loops.
+  undo_stack_ = new QUndoStack(this);
+  undo_stack_->setUndoLimit(1000);
+  auto history_action = [this](const char* name, const QString& text, int picture,
+                               const QString& done, void (QUndoStack::*step)()) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setIcon(Action_picture(picture));
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, done, step] {
+      Run_command([&] {
+        const QString text = step == &QUndoStack::undo ? undo_stack_->undoText() : undo_stack_->redoText();
+        (undo_stack_->*step)();
+        Report(done + text, 0);
+      });
+    });
+    return action;
+  };
+  undo_ = history_action("EditUndo", "Отменить", 8, "Отменено: ", &QUndoStack::undo);
+  undo_->setShortcut(QKeySequence("Ctrl+Z"));
+  Set_hint(undo_, "Отменить|Отменить последнее изменение образа");
+  redo_ = history_action("EditRedo", "Повторить", 9, "Повторено: ", &QUndoStack::redo);
+  redo_->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
+  Set_hint(redo_, "Повторить|Повторить отменённое изменение");
+  connect(undo_stack_, &QUndoStack::canUndoChanged, this, [this](bool can) { undo_->setEnabled(can && !busy_); });
+  connect(undo_stack_, &QUndoStack::canRedoChanged, this, [this](bool can) { redo_->setEnabled(can && !busy_); });
 }
 
 void TSDIAppForm::Build_menus() {
@@ -211,6 +307,9 @@ void TSDIAppForm::Build_menus() {
   file1->addActions({action("FileNew1"), action("FileOpen1"), action("FileSave1")});
   file1->addSeparator()->setObjectName("N1");
   file1->addAction(action("FileExit1"));
+  QMenu* edit = menuBar()->addMenu("Правка");
+  edit->setObjectName("EditMenu");
+  edit->addActions({undo_, redo_});
   QMenu* file2 = menuBar()->addMenu("Файл");
   file2->setObjectName("File2");
   file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"),
@@ -235,8 +334,8 @@ void TSDIAppForm::Build_menus() {
 }
 
 void TSDIAppForm::Build_tool_bar(QWidget* client) {
-  ToolBar1 = new Space_tool_bar(client, findChild<QAction*>("FileNew1"),
-                                findChild<QAction*>("FileOpen1"), findChild<QAction*>("FileSave1"));
+  ToolBar1 = new Space_tool_bar(client, {findChild<QAction*>("FileNew1"), findChild<QAction*>("FileOpen1"),
+                                         findChild<QAction*>("FileSave1"), undo_, redo_});
   Edit1 = ToolBar1->Edit1;
   Edit2 = ToolBar1->Edit2;
   connect(ToolBar1->Disk_box, &QComboBox::activated, this,
@@ -325,6 +424,8 @@ void TSDIAppForm::Run_command(const std::function<void()>& command) {
 void TSDIAppForm::Set_commands_enabled(bool enabled) {
   for (QAction* action : command_actions_) action->setEnabled(enabled);
   for (QWidget* button : command_buttons_) button->setEnabled(enabled);
+  undo_->setEnabled(enabled && undo_stack_->canUndo());
+  redo_->setEnabled(enabled && undo_stack_->canRedo());
   Tab_fn->Set_busy(!enabled);
 }
 
@@ -371,7 +472,11 @@ void TSDIAppForm::Show_directory() {
   }
   Tab_fn->Show_listing(texts);
   Tab_fn->Set_listed(listed);
-  ToolBar1->Show_space(kd_->Total_K - kd_->Free_K, kd_->Free_K);
+  if (disk_formatted_) {
+    ToolBar1->Show_space(kd_->Total_K - kd_->Free_K, kd_->Free_K);
+  } else {
+    ToolBar1->Show_space(0, 0);  // a disk never formatted has no room at all
+  }
 }
 
 QList<int> TSDIAppForm::Selected_files() const {
@@ -483,6 +588,7 @@ void TSDIAppForm::FileNew1Execute() {
   disk_ = 1;
   disk_formatted_ = true;
   ToolBar1->Show_disks(1, 1);
+  undo_stack_->clear();  // a new image, a new history
   Show_directory();
   Report("Образ Квазидиска очищен.", 0);
   kd_->KD_changed = 0;
@@ -529,6 +635,7 @@ void TSDIAppForm::Open_image(const QString& path) {
   file_ = std::move(file);
   disk_ = 1;
   ToolBar1->Show_disks(kd::Disk_count(file_), disk_);
+  undo_stack_->clear();  // a new image, a new history
   Load_chosen_disk();
   Show_directory();
   setWindowTitle(Caption());
@@ -574,16 +681,22 @@ void TSDIAppForm::Load_chosen_disk() {
   }
   const QString k = QString::number(disk_);
   if (query_->Ask_yes_no("Диск " + k + " не размечен. Разметить?", "Диск не размечен", false)) {
+    kd_->KD_image.fill(0);  // the step starts from the disk as it is
+    Step_scope step(*this);
     kd::Clear_KD(*kd_);  // formatted, and so changed
     disk_formatted_ = true;
+    step.Done("разметка диска " + k);
     return;
   }
-  // The blank listing without any room: the disk itself stays zero bytes.
+  Show_not_formatted();
+}
+
+void TSDIAppForm::Show_not_formatted() {
+  // The blank listing; the disk itself stays zero bytes.
   const uint8_t changed = kd_->KD_changed;
   kd::Clear_KD(*kd_);
   kd_->KD_image.fill(0);
   kd_->KD_changed = changed;
-  kd_->Free_K = kd_->Total_K = kd_->Free_dir = 0;
 }
 
 void TSDIAppForm::Choose_disk(int k) {
@@ -615,7 +728,9 @@ void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(About_box()); }
 
 void TSDIAppForm::TEST_KSClick() {
   if (Disk_refused()) return;
+  Step_scope step(*this);
   const int32_t repaired = kd::KS_kd(*kd_);
+  step.Done("исправление КС");
   Report(repaired == 0 ? QString("Ошибок КС нет.")
                        : "Исправлено ошибок КС: " + QString::number(repaired),
          repaired);
@@ -663,9 +778,12 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
       ProgressBar1->setValue(0);
     };
     const kd::Slot key = kd_->Cur_entry();  // as the name steps left it
+    Step_scope step(*this);
     const auto outcome =
         kd::Add_host_file(*kd_, key, Local(path), copy_starting,
                           [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
+    if (outcome == kd::Add_outcome::Ok)
+      step.Done("добавление " + From_cp1251(kd::Default_host_name(key)));
     Status(Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
@@ -777,11 +895,14 @@ void TSDIAppForm::File_renClick() {
     return;
   }
   if (result != 1) return;
+  const QString old_name = Host_name(slot);
+  Step_scope step(*this);
   if (!kd::Rename_file(*kd_, slot, kd_->Cur_entry())) {  // as the dialog left it
     Report("Файл с таким именем уже есть.", 1);
     return;
   }
   Show_directory();
+  step.Done("переименование " + old_name);
   Report("Переименование файла.", 0);
 }
 
@@ -798,8 +919,11 @@ void TSDIAppForm::DEL_on_EDDClick() {
   }
   const QString name = Eleven_characters(files[0]);
   if (!query_->Ask_yes_no(name, "Удалить файл?")) return;
+  const QString host_name = Host_name(files[0]);
+  Step_scope step(*this);
   kd::Delete_file(*kd_, files[0]);
   Show_directory();
+  step.Done("удаление " + host_name);
   Report("Удален файл: " + name, 0);
 }
 
@@ -811,9 +935,11 @@ void TSDIAppForm::Delete_files(const QList<int>& files) {
   if (!query_->Ask_yes_no(lines.join("\n"), "Удалить файлы?", false)) return;
   std::vector<kd::Slot> keys;  // each delete rescans: the slots move, the keys stay
   for (int slot : files) keys.push_back(kd_->File_tab[slot]);
+  Step_scope step(*this);
   for (const kd::Slot& key : keys)
     if (const int slot = kd::Listed_slot(*kd_, key); slot >= 0) kd::Delete_file(*kd_, slot);
   Show_directory();
   Report("Удалено файлов: " + QString::number(files.size()) + ".", 0);
   Tab_fn->Select_only(files[0]);
+  step.Done("удаление файлов: " + QString::number(files.size()));
 }

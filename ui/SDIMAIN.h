@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "kd/byte_runs.h"
 #include "kd/host_file.h"
 #include "kd/image_file.h"
 #include "kd/kd_state.h"
@@ -22,6 +23,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class QUndoStack;
 class Dir_grid;
 class QTemporaryDir;
 class Space_tool_bar;
@@ -43,6 +45,8 @@ class TSDIAppForm : public QMainWindow {
   void Set_user_query(User_query* query) { query_ = query; }
 
   kd::KD_state& State() { return *kd_; }
+  // What the history of undo and redo holds, in bytes.
+  size_t History_bytes() const;
   QString OpenDialog_file_name() const { return open_file_name_; }
   QString SaveDialog_file_name() const { return save_file_name_; }
 
@@ -127,8 +131,31 @@ class TSDIAppForm : public QMainWindow {
   void Choose_disk(int k);
   // A file command on a disk that is not formatted: says so, true.
   bool Disk_refused();
+  // The chosen disk, never formatted, as a blank listing without room.
+  void Show_not_formatted();
+
+  // Undo and redo: what a command changed on the chosen disk becomes one step of the
+  // history when Done is called with the step's text and anything changed.
+  class Step_scope {
+   public:
+    explicit Step_scope(TSDIAppForm& form);
+    void Done(const QString& text);
+
+   private:
+    TSDIAppForm& form_;
+    int disk_;
+    std::vector<uint8_t> before_;
+    QList<int> selected_;
+  };
+  class Image_step;
+  // Chooses the step's disk, puts its bytes back (undoing) or again, and shows the result.
+  void Apply_step(int disk, const std::vector<kd::Byte_run>& runs, bool undoing,
+                  const QList<int>& selected);
 
   std::unique_ptr<kd::KD_state> kd_;
+  QUndoStack* undo_stack_ = nullptr;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
   kd::File_bytes file_ = kd::File_bytes(kd::Image_size);
   int disk_ = 1;  // 1..Disk_count(file_)
   bool disk_formatted_ = true;  // false: never formatted, and the user chose not to

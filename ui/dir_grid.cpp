@@ -71,6 +71,15 @@ void Dir_grid::Select_only(int slot) {
   anchor_ = slot;
 }
 
+void Dir_grid::Select(const QList<int>& cells) {
+  if (cells.isEmpty()) {
+    clearSelection();
+    return;
+  }
+  Select_only(cells[0]);
+  for (int slot : cells.mid(1)) selectionModel()->select(Cell(slot), QItemSelectionModel::Select);
+}
+
 void Dir_grid::Select_range(int from, int to) {
   QItemSelection range;
   for (int slot = std::min(from, to); slot <= std::max(from, to); ++slot)

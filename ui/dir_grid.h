@@ -21,6 +21,8 @@ class Dir_grid : public QTableWidget {
   int Current_selected_slot() const;
   // Selects the slot's cell alone and makes it current and the anchor.
   void Select_only(int slot);
+  // Selects these cells (slots), the first current; none clears the selection.
+  void Select(const QList<int>& cells);
   // Which slots hold a listed file: Ctrl+A selects those and a drag offers only those.
   void Set_listed(const QList<bool>& listed) { listed_ = listed; }
   // While a long command runs, nothing is dropped on the grid or dragged out of it.

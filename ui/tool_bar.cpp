@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr int Space_width = 319;  // between Save and "Занято"
+constexpr int Space_width = 273;  // between Redo and "Занято"
 constexpr int Disk_label_width = 40;
 constexpr int Disk_box_width = 44;
 
 }  // namespace
 
-Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* open_image,
-                               QAction* save_image)
+Space_tool_bar::Space_tool_bar(QWidget* parent, const QList<QAction*>& buttons)
     : QToolBar(parent) {
   setObjectName("ToolBar1");
   setGeometry(0, 0, 782, 33);
@@ -45,9 +44,9 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, QAction* new_image, QAction* ope
     edit->setReadOnly(true);
     return edit;
   };
-  tool_button("ToolButton9", new_image);
-  tool_button("ToolButton1", open_image);
-  tool_button("ToolButton2", save_image);
+  const char* const names[] = {"ToolButton9", "ToolButton1", "ToolButton2", "Undo_button",
+                               "Redo_button"};
+  for (int i = 0; i < buttons.size(); ++i) tool_button(names[i], buttons[i]);
   auto* disk_label = new QLabel("Диск");
   disk_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   disk_label->setContentsMargins(0, 0, 4, 0);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's tool bar: New, Open and Save, the disk chooser of a file of several
-// disks, then the used and free space in K.
+// The main window's tool bar: New, Open, Save, Undo and Redo, the disk chooser of a file of
+// several disks, then the used and free space in K.
 // Historical names: ToolBar1 (its objectName), ToolButton9, ToolButton1, ToolButton2,
 // ToolButton3, ToolButton4, Label1..Label4, Edit1, Edit2. Ours: Space_tool_bar, Show_space,
 // Show_disks, Disk_box.
@@ -13,8 +13,8 @@ class QLineEdit;
 
 class Space_tool_bar : public QToolBar {
  public:
-  // new_image, open_image and save_image are the actions of the three tool buttons.
-  Space_tool_bar(QWidget* parent, QAction* new_image, QAction* open_image, QAction* save_image);
+  // The actions of the five tool buttons, in order.
+  Space_tool_bar(QWidget* parent, const QList<QAction*>& buttons);
 
   void Show_space(int used_k, int free_k);
   // "Диск" and the list "1".."disks" with chosen current, in room taken from the empty

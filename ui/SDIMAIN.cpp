@@ -34,6 +34,7 @@
 #include "ui/dir_grid.h"
 #include "ui/form_ren.h"
 #include "ui/tool_bar.h"
+#include "ui/viewer.h"
 #include "ui/ui_helpers.h"
 
 namespace {
@@ -255,11 +256,13 @@ void TSDIAppForm::Build_actions() {
       {"FileRenItem", "Переименовать", 6, {}, nullptr, &TSDIAppForm::File_renClick},
       {"FileCopyItem", "Копировать", 7, QKeySequence("Ctrl+C"), nullptr, &TSDIAppForm::LOAD_of_EDDClick},
       {"FileDelItem", "Удалить", 4, QKeySequence(Qt::Key_Delete), nullptr, &TSDIAppForm::DEL_on_EDDClick},
+      {"FileViewItem", "Просмотр", -1, QKeySequence(Qt::Key_F3), nullptr, &TSDIAppForm::View_file},
       {"CalcKSItem", "Проверить КС", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
       {"File_add", "Добавить файл в образ КД", 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
       {"File_ren", "Переименовать файл", 6, {}, nullptr, &TSDIAppForm::File_renClick},
       {"File_Load", "Копировать файл с образа КД на диск", 7, {}, nullptr, &TSDIAppForm::LOAD_of_EDDClick},
       {"File_del", "Удалить файл из образа КД", 4, {}, nullptr, &TSDIAppForm::DEL_on_EDDClick},
+      {"File_view", "Просмотр", -1, {}, nullptr, &TSDIAppForm::View_file},
       {"EDD_Clear", "Очистить образ КД", 0, {}, nullptr, &TSDIAppForm::FileNew1Execute},
       {"EDD_load", "Загрузить EDD файл в образ КД", 1, {}, nullptr, &TSDIAppForm::FileOpen1Execute},
       {"EDD_save", "Сохранить образ КД в EDD файл", 2, {}, nullptr, &TSDIAppForm::FileSave1Execute},
@@ -313,7 +316,7 @@ void TSDIAppForm::Build_menus() {
   QMenu* file2 = menuBar()->addMenu("Файл");
   file2->setObjectName("File2");
   file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"),
-                     action("FileDelItem")});
+                     action("FileViewItem"), action("FileDelItem")});
   QMenu* utils1 = menuBar()->addMenu("Инструмент");
   utils1->setObjectName("Utils1");
   utils1->addAction(action("CalcKSItem"));
@@ -324,8 +327,8 @@ void TSDIAppForm::Build_menus() {
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName("PopupMenu1");
-  PopupMenu1->addActions(
-      {action("File_add"), action("File_ren"), action("File_Load"), action("File_del")});
+  PopupMenu1->addActions({action("File_add"), action("File_ren"), action("File_Load"),
+                          action("File_view"), action("File_del")});
   PopupMenu1->addSeparator()->setObjectName("R1");
   PopupMenu1->addActions({action("EDD_Clear"), action("EDD_load"), action("EDD_save")});
   PopupMenu1->addSeparator()->setObjectName("R2");
@@ -364,6 +367,11 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   connect(Tab_fn, &Dir_grid::Drag_requested, this,
           [this](const QList<int>& files) { Run_command([&] { Drag_files_out(files); }); });
   connect(Tab_fn, &Dir_grid::Popup_requested, this, [this](QPoint at) { PopupMenu1->popup(at); });
+  connect(Tab_fn, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    if (busy_) return;
+    Tab_fn->Select_only(column * 16 + row);
+    Run_command([this] { View_file(); });
+  });
 
   // clang-format off
   auto* add = Make_button(client, "ADD_to_EDD", "Добавить", "Добавить файл в образ КД", {664, 40, 113, 25}, &TSDIAppForm::ADD_to_EDDClick);
@@ -463,7 +471,25 @@ void TSDIAppForm::Report(const QString& text, int flag) {
   Start_Timer(flag);
 }
 
+void TSDIAppForm::View_file() {
+  const int slot = Tab_fn->Current_selected_slot();
+  if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
+    Report("Файл не выбран.", 1);
+    return;
+  }
+  auto* viewer = new Viewer(this, *kd_, slot, disk_, Host_name(slot));
+  viewers_ << viewer;
+  viewer->show();
+}
+
+void TSDIAppForm::Close_viewers(bool all) {
+  for (const QPointer<Viewer>& viewer : viewers_)
+    if (viewer && (all || !viewer->Shows_current(*kd_, disk_))) viewer->close();
+  viewers_.removeAll(nullptr);
+}
+
 void TSDIAppForm::Show_directory() {
+  Close_viewers(false);  // a viewer never shows bytes that are gone
   QStringList texts;
   QList<bool> listed;
   for (int l = 0; l < kd::Dir_entries; ++l) {
@@ -572,6 +598,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Close_viewers(true);
   event->accept();
 }
 
@@ -583,6 +610,7 @@ bool TSDIAppForm::Discard_confirmed() {
 
 void TSDIAppForm::FileNew1Execute() {
   if (!Discard_confirmed()) return;
+  Close_viewers(true);
   kd::Clear_KD(*kd_);
   file_.assign(kd::Image_size, 0);  // a single image, kd_ its disk
   disk_ = 1;
@@ -632,6 +660,7 @@ void TSDIAppForm::Open_image(const QString& path) {
   short_name_ = After_last_slash(path, false);
   Status("Файл " + short_name_ + " Считан в Образ КД!");
   own_file_ = kd::Known_image_file::Remember(Local(path), file);
+  Close_viewers(true);
   file_ = std::move(file);
   disk_ = 1;
   ToolBar1->Show_disks(kd::Disk_count(file_), disk_);

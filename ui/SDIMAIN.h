@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ class QTemporaryDir;
 class Space_tool_bar;
 class TAboutBox;
 class TForm1;
+class Viewer;
 
 class TSDIAppForm : public QMainWindow {
   Q_OBJECT
@@ -67,6 +69,8 @@ class TSDIAppForm : public QMainWindow {
   void LOAD_of_EDDClick();
   void DEL_on_EDDClick();
   void TEST_KSClick();
+  // "Просмотр" of the current cell's file.
+  void View_file();
   void Timer1Timer();
 
  protected:
@@ -131,6 +135,8 @@ class TSDIAppForm : public QMainWindow {
   void Choose_disk(int k);
   // A file command on a disk that is not formatted: says so, true.
   bool Disk_refused();
+  // Closes every viewer, or those whose file is gone or changed on the chosen disk.
+  void Close_viewers(bool all);
   // The chosen disk, never formatted, as a blank listing without room.
   void Show_not_formatted();
 
@@ -154,6 +160,7 @@ class TSDIAppForm : public QMainWindow {
 
   std::unique_ptr<kd::KD_state> kd_;
   QUndoStack* undo_stack_ = nullptr;
+  QList<QPointer<Viewer>> viewers_;
   QAction* undo_ = nullptr;
   QAction* redo_ = nullptr;
   kd::File_bytes file_ = kd::File_bytes(kd::Image_size);

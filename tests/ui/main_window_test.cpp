@@ -78,7 +78,7 @@ class Main_window_test : public QObject {
     QStringList popup;
     for (QAction* a : e.Find<QMenu>("PopupMenu1")->actions()) popup << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(popup, QStringList({"Добавить файл в образ КД", "Переименовать файл",
-                                 "Копировать файл с образа КД на диск", "Удалить файл из образа КД", "-",
+                                 "Копировать файл с образа КД на диск", "Просмотр", "Удалить файл из образа КД", "-",
                                  "Очистить образ КД", "Загрузить EDD файл в образ КД",
                                  "Сохранить образ КД в EDD файл", "-", "Проверить Контр.Суммы образа КД"}));
     QVERIFY(!e.form.windowIcon().isNull());

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the README's pictures of the main window and the rename dialog into a folder:
+// Draws the README's pictures of the main window, its Правка menu, the rename dialog and a
+// viewer into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "support/image_fixture.h"
 #include "support/ui_fixture.h"
+#include "ui/dir_grid.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,6 +18,10 @@ int main(int argc, char** argv) {
   auto kd = kd::test::Blank_state();
   kd::test::Add_bytes(*kd, "README", "TXT", kd::test::Pattern(33 * 1024 - 100));
   kd::test::Add_bytes(*kd, "GAME", "COM", kd::test::Pattern(5000, 2));
+  const std::string notes =
+      "\xC2\xE5\xEA\xF2\xEE\xF0-06\xD6: \xE7\xE0\xEC\xE5\xF2\xEA\xE8\r\n"  // "Вектор-06Ц: заметки"
+      "RAM disk: 256 KB, 234 blocks of 1 KB.\r\nBoot from the quasi-disk first.\r\n\x1A";
+  kd::test::Add_bytes(*kd, "NOTES", "TXT", {notes.begin(), notes.end()});
   Editor e;
   e.Load({kd->KD_image.begin(), kd->KD_image.end()});
   e.form.show();
@@ -26,5 +33,22 @@ int main(int argc, char** argv) {
   edit->clear();
   QTest::keyClicks(edit, "readme.doc");
   saved = e.form.Form1().grab().toImage().save(folder + "/rename_dialog.png") && saved;
+  e.form.Form1().hide();
+
+  e.form.findChild<Dir_grid*>("Tab_fn")->Select_only(1);  // a step to undo: GAME.COM goes
+  e.query.yes_no = {true};
+  e.form.DEL_on_EDDClick();
+  auto* edit_menu = e.form.findChild<QMenu*>("EditMenu");
+  edit_menu->popup(e.form.mapToGlobal(QPoint(60, 20)));
+  QTest::qWait(100);
+  saved = edit_menu->grab().toImage().save(folder + "/edit_menu.png") && saved;
+  edit_menu->hide();
+
+  e.form.findChild<Dir_grid*>("Tab_fn")->Select_only(1);  // NOTES.TXT
+  e.Action("FileViewItem")->trigger();
+  QWidget* viewer = e.form.findChild<QDialog*>("Viewer");
+  viewer->resize(620, 300);
+  QTest::qWait(100);
+  saved = viewer->grab().toImage().save(folder + "/viewer.png") && saved;
   return saved ? 0 : 1;
 }

@@ -33,11 +33,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     return l;
   };
   label("ProgramIcon", "", {8, 8, 65, 57}, false)->setPixmap(Picture("icon"));
-  label("ProductName", "Редактор образов квазидиска Вектор-06Ц", {88, 8, 154, 26}, true);
-  label("Version", "Версия " KVASAR_VERSION ", 2026", {88, 40, 148, 13}, false);
+  label("ProductName", tr("Редактор образов квазидиска Вектор-06Ц"), {88, 8, 154, 26}, true);
+  label("Version", tr("Версия %1, 2026").arg(KVASAR_VERSION), {88, 40, 148, 13}, false);
   label("Copyright", "kvasar", {8, 80, 44, 13}, false);
   label("Comments",
-        "Замечания и предложения по программе присылайте в трекер задач проекта kvasar.",
+        tr("Замечания и предложения по программе присылайте в трекер задач проекта kvasar."),
         {8, 104, 240, 52}, true);
 
   auto* ok = new QPushButton("OK", this);

@@ -39,7 +39,7 @@
 
 namespace {
 
-const QString Plain_caption = "Вектор-06Ц - Сорвикс";
+QString Plain_caption() { return QCoreApplication::translate("TSDIAppForm", "Вектор-06Ц - Сорвикс"); }
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 const char* const Pictures[] = {"new",    "open",   "save", "add",  "delete",
@@ -51,15 +51,15 @@ QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
 QString Add_outcome_text(kd::Add_outcome outcome) {
   switch (outcome) {
     case kd::Add_outcome::Ok:
-      return "Файл добавлен в образ КД.";
+      return QCoreApplication::translate("TSDIAppForm", "Файл добавлен в образ КД.");
     case kd::Add_outcome::No_space:
-      return "Нет свободного места!";
+      return QCoreApplication::translate("TSDIAppForm", "Нет свободного места!");
     case kd::Add_outcome::No_dir_space:
-      return "Нет свободного места в каталоге!";
+      return QCoreApplication::translate("TSDIAppForm", "Нет свободного места в каталоге!");
     case kd::Add_outcome::Write_failed:
       break;
   }
-  return "Ошибка записи файла в образ КД.";
+  return QCoreApplication::translate("TSDIAppForm", "Ошибка записи файла в образ КД.");
 }
 
 QColor Face_colour() { return QApplication::palette().color(QPalette::Button); }
@@ -172,7 +172,7 @@ void TSDIAppForm::Apply_step(int disk, const std::vector<kd::Byte_run>& runs, bo
 
 TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
   Q_INIT_RESOURCE(resources);  // the pictures live in this static library
-  setWindowTitle(Plain_caption);
+  setWindowTitle(Plain_caption());
   setWindowIcon(QIcon(Picture("icon")));
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPixelSize(13);
@@ -204,8 +204,9 @@ bool TSDIAppForm::Replace_confirmed(const std::string& path, const QString& shor
   using State = kd::Known_image_file::State;
   const State state = may_be_own && own_file_ ? own_file_->State_of(path) : State::Other;
   if (state == State::Unchanged) return true;
-  const QString what = state == State::Changed ? " изменен другой программой." : " уже есть.";
-  return query_->Ask_yes_no("Файл " + short_name + what + " Заменить?", "Замена файла", false);
+  const QString question = state == State::Changed ? tr("Файл %1 изменен другой программой. Заменить?")
+                                                     : tr("Файл %1 уже есть. Заменить?");
+  return query_->Ask_yes_no(question.arg(short_name), tr("Замена файла"), false);
 }
 
 TAboutBox& TSDIAppForm::About_box() {
@@ -247,32 +248,32 @@ void TSDIAppForm::Build_actions() {
   };
   // clang-format off
   const Entry_point entry_points[] = {
-      {"FileNew1", "&New", 0, QKeySequence("Ctrl+N"), "New|Очистить образ КД", &TSDIAppForm::FileNew1Execute},
-      {"FileOpen1", "&Open", 1, QKeySequence("Ctrl+O"), "Open|Загрузить файл EDD в образ КД", &TSDIAppForm::FileOpen1Execute},
-      {"FileSave1", "&Save", 2, QKeySequence("Ctrl+S"), "Save|Записать образ КД в EDD файл", &TSDIAppForm::FileSave1Execute},
-      {"FileExit1", "E&xit", -1, {}, "Exit|Выход из программы", &TSDIAppForm::FileExit1Execute},
-      {"HelpAbout1", "&About...", -1, {}, "About|Displays about", &TSDIAppForm::HelpAbout1Execute},
-      {"FileAddItem", "Добавить", 3, QKeySequence(Qt::Key_Insert), nullptr, &TSDIAppForm::ADD_to_EDDClick},
-      {"FileRenItem", "Переименовать", 6, {}, nullptr, &TSDIAppForm::File_renClick},
-      {"FileCopyItem", "Копировать", 7, QKeySequence("Ctrl+C"), nullptr, &TSDIAppForm::LOAD_of_EDDClick},
-      {"FileDelItem", "Удалить", 4, QKeySequence(Qt::Key_Delete), nullptr, &TSDIAppForm::DEL_on_EDDClick},
-      {"FileViewItem", "Просмотр", -1, QKeySequence(Qt::Key_F3), nullptr, &TSDIAppForm::View_file},
-      {"CalcKSItem", "Проверить КС", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
-      {"File_add", "Добавить файл в образ КД", 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
-      {"File_ren", "Переименовать файл", 6, {}, nullptr, &TSDIAppForm::File_renClick},
-      {"File_Load", "Копировать файл с образа КД на диск", 7, {}, nullptr, &TSDIAppForm::LOAD_of_EDDClick},
-      {"File_del", "Удалить файл из образа КД", 4, {}, nullptr, &TSDIAppForm::DEL_on_EDDClick},
-      {"File_view", "Просмотр", -1, {}, nullptr, &TSDIAppForm::View_file},
-      {"EDD_Clear", "Очистить образ КД", 0, {}, nullptr, &TSDIAppForm::FileNew1Execute},
-      {"EDD_load", "Загрузить EDD файл в образ КД", 1, {}, nullptr, &TSDIAppForm::FileOpen1Execute},
-      {"EDD_save", "Сохранить образ КД в EDD файл", 2, {}, nullptr, &TSDIAppForm::FileSave1Execute},
-      {"EDD_KS", "Проверить Контр.Суммы образа КД", 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
+      {"FileNew1", QT_TR_NOOP("&New"), 0, QKeySequence("Ctrl+N"), QT_TR_NOOP("New|Очистить образ КД"), &TSDIAppForm::FileNew1Execute},
+      {"FileOpen1", QT_TR_NOOP("&Open"), 1, QKeySequence("Ctrl+O"), QT_TR_NOOP("Open|Загрузить файл EDD в образ КД"), &TSDIAppForm::FileOpen1Execute},
+      {"FileSave1", QT_TR_NOOP("&Save"), 2, QKeySequence("Ctrl+S"), QT_TR_NOOP("Save|Записать образ КД в EDD файл"), &TSDIAppForm::FileSave1Execute},
+      {"FileExit1", QT_TR_NOOP("E&xit"), -1, {}, QT_TR_NOOP("Exit|Выход из программы"), &TSDIAppForm::FileExit1Execute},
+      {"HelpAbout1", QT_TR_NOOP("&About..."), -1, {}, QT_TR_NOOP("About|Displays about"), &TSDIAppForm::HelpAbout1Execute},
+      {"FileAddItem", QT_TR_NOOP("Добавить"), 3, QKeySequence(Qt::Key_Insert), nullptr, &TSDIAppForm::ADD_to_EDDClick},
+      {"FileRenItem", QT_TR_NOOP("Переименовать"), 6, {}, nullptr, &TSDIAppForm::File_renClick},
+      {"FileCopyItem", QT_TR_NOOP("Копировать"), 7, QKeySequence("Ctrl+C"), nullptr, &TSDIAppForm::LOAD_of_EDDClick},
+      {"FileDelItem", QT_TR_NOOP("Удалить"), 4, QKeySequence(Qt::Key_Delete), nullptr, &TSDIAppForm::DEL_on_EDDClick},
+      {"FileViewItem", QT_TR_NOOP("Просмотр"), -1, QKeySequence(Qt::Key_F3), nullptr, &TSDIAppForm::View_file},
+      {"CalcKSItem", QT_TR_NOOP("Проверить КС"), 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
+      {"File_add", QT_TR_NOOP("Добавить файл в образ КД"), 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
+      {"File_ren", QT_TR_NOOP("Переименовать файл"), 6, {}, nullptr, &TSDIAppForm::File_renClick},
+      {"File_Load", QT_TR_NOOP("Копировать файл с образа КД на диск"), 7, {}, nullptr, &TSDIAppForm::LOAD_of_EDDClick},
+      {"File_del", QT_TR_NOOP("Удалить файл из образа КД"), 4, {}, nullptr, &TSDIAppForm::DEL_on_EDDClick},
+      {"File_view", QT_TR_NOOP("Просмотр"), -1, {}, nullptr, &TSDIAppForm::View_file},
+      {"EDD_Clear", QT_TR_NOOP("Очистить образ КД"), 0, {}, nullptr, &TSDIAppForm::FileNew1Execute},
+      {"EDD_load", QT_TR_NOOP("Загрузить EDD файл в образ КД"), 1, {}, nullptr, &TSDIAppForm::FileOpen1Execute},
+      {"EDD_save", QT_TR_NOOP("Сохранить образ КД в EDD файл"), 2, {}, nullptr, &TSDIAppForm::FileSave1Execute},
+      {"EDD_KS", QT_TR_NOOP("Проверить Контр.Суммы образа КД"), 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
   };
   // clang-format on
   for (const auto& s : entry_points) {
-    QAction* action = Make_action(s.name, s.text, s.picture, s.handler);
+    QAction* action = Make_action(s.name, tr(s.text), s.picture, s.handler);
     action->setShortcut(s.shortcut);
-    if (s.hint) Set_hint(action, s.hint);
+    if (s.hint) Set_hint(action, tr(s.hint));
   }
   // Undo and redo are enabled by the history as well as by the long loops.
   undo_stack_ = new QUndoStack(this);
@@ -287,42 +288,42 @@ void TSDIAppForm::Build_actions() {
       Run_command([&] {
         const QString text = step == &QUndoStack::undo ? undo_stack_->undoText() : undo_stack_->redoText();
         (undo_stack_->*step)();
-        Report(done + text, 0);
+        Report(done.arg(text), 0);
       });
     });
     return action;
   };
-  undo_ = history_action("EditUndo", "Отменить", 8, "Отменено: ", &QUndoStack::undo);
+  undo_ = history_action("EditUndo", tr("Отменить"), 8, tr("Отменено: %1"), &QUndoStack::undo);
   undo_->setShortcut(QKeySequence("Ctrl+Z"));
-  Set_hint(undo_, "Отменить|Отменить последнее изменение образа");
-  redo_ = history_action("EditRedo", "Повторить", 9, "Повторено: ", &QUndoStack::redo);
+  Set_hint(undo_, tr("Отменить|Отменить последнее изменение образа"));
+  redo_ = history_action("EditRedo", tr("Повторить"), 9, tr("Повторено: %1"), &QUndoStack::redo);
   redo_->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
-  Set_hint(redo_, "Повторить|Повторить отменённое изменение");
+  Set_hint(redo_, tr("Повторить|Повторить отменённое изменение"));
   connect(undo_stack_, &QUndoStack::canUndoChanged, this, [this](bool can) { undo_->setEnabled(can && !busy_); });
   connect(undo_stack_, &QUndoStack::canRedoChanged, this, [this](bool can) { redo_->setEnabled(can && !busy_); });
 }
 
 void TSDIAppForm::Build_menus() {
   auto action = [this](const char* name) { return findChild<QAction*>(name); };
-  QMenu* file1 = menuBar()->addMenu("Образ");
+  QMenu* file1 = menuBar()->addMenu(tr("Образ"));
   file1->setObjectName("File1");
-  file1->menuAction()->setStatusTip("EDD related commands");
+  file1->menuAction()->setStatusTip(tr("EDD related commands"));
   file1->addActions({action("FileNew1"), action("FileOpen1"), action("FileSave1")});
   file1->addSeparator()->setObjectName("N1");
   file1->addAction(action("FileExit1"));
-  QMenu* edit = menuBar()->addMenu("Правка");
+  QMenu* edit = menuBar()->addMenu(tr("Правка"));
   edit->setObjectName("EditMenu");
   edit->addActions({undo_, redo_});
-  QMenu* file2 = menuBar()->addMenu("Файл");
+  QMenu* file2 = menuBar()->addMenu(tr("Файл"));
   file2->setObjectName("File2");
   file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"),
                      action("FileViewItem"), action("FileDelItem")});
-  QMenu* utils1 = menuBar()->addMenu("Инструмент");
+  QMenu* utils1 = menuBar()->addMenu(tr("Инструмент"));
   utils1->setObjectName("Utils1");
   utils1->addAction(action("CalcKSItem"));
-  QMenu* help1 = menuBar()->addMenu("About");
+  QMenu* help1 = menuBar()->addMenu(tr("About"));
   help1->setObjectName("Help1");
-  help1->menuAction()->setStatusTip("About topics");
+  help1->menuAction()->setStatusTip(tr("About topics"));
   help1->addAction(action("HelpAbout1"));
 
   PopupMenu1 = new QMenu(this);
@@ -374,14 +375,14 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   });
 
   // clang-format off
-  auto* add = Make_button(client, "ADD_to_EDD", "Добавить", "Добавить файл в образ КД", {664, 40, 113, 25}, &TSDIAppForm::ADD_to_EDDClick);
-  auto* ren = Make_button(client, "REN_File", "Переименовать", "Переименовать файл", {664, 80, 113, 25}, &TSDIAppForm::File_renClick);
-  auto* load = Make_button(client, "LOAD_of_EDD", "Копировать", "Копировать файл с образа КД на диск", {664, 120, 113, 25}, &TSDIAppForm::LOAD_of_EDDClick);
-  auto* del = Make_button(client, "DEL_on_EDD", "Удалить", "Удалить файл из образа КД", {664, 160, 113, 25}, &TSDIAppForm::DEL_on_EDDClick);
-  auto* test = Make_button(client, "TEST_KS", "Проверить КС", "Проверить контрольные суммы образа КД", {664, 232, 113, 25}, &TSDIAppForm::TEST_KSClick);
+  auto* add = Make_button(client, "ADD_to_EDD", tr("Добавить"), tr("Добавить файл в образ КД"), {664, 40, 113, 25}, &TSDIAppForm::ADD_to_EDDClick);
+  auto* ren = Make_button(client, "REN_File", tr("Переименовать"), tr("Переименовать файл"), {664, 80, 113, 25}, &TSDIAppForm::File_renClick);
+  auto* load = Make_button(client, "LOAD_of_EDD", tr("Копировать"), tr("Копировать файл с образа КД на диск"), {664, 120, 113, 25}, &TSDIAppForm::LOAD_of_EDDClick);
+  auto* del = Make_button(client, "DEL_on_EDD", tr("Удалить"), tr("Удалить файл из образа КД"), {664, 160, 113, 25}, &TSDIAppForm::DEL_on_EDDClick);
+  auto* test = Make_button(client, "TEST_KS", tr("Проверить КС"), tr("Проверить контрольные суммы образа КД"), {664, 232, 113, 25}, &TSDIAppForm::TEST_KSClick);
   // clang-format on
 
-  auto* label5 = new QLabel("На поле директория образа КД нажать правую кнопку мыши.", client);
+  auto* label5 = new QLabel(tr("На поле директория образа КД нажать правую кнопку мыши."), client);
   label5->setObjectName("Label5");
   label5->setGeometry(656, 296, 113, 81);
   label5->setWordWrap(true);
@@ -474,7 +475,7 @@ void TSDIAppForm::Report(const QString& text, int flag) {
 void TSDIAppForm::View_file() {
   const int slot = Tab_fn->Current_selected_slot();
   if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
-    Report("Файл не выбран.", 1);
+    Report(tr("Файл не выбран."), 1);
     return;
   }
   auto* viewer = new Viewer(this, *kd_, slot, disk_, Host_name(slot));
@@ -493,7 +494,8 @@ void TSDIAppForm::Show_directory() {
   QStringList texts;
   QList<bool> listed;
   for (int l = 0; l < kd::Dir_entries; ++l) {
-    texts << From_cp1251(kd_->Tab_fn[l]);
+    // The core's "нет файлов" in the window's language.
+    texts << (kd_->Tab_fn[l] == kd::No_files_text ? tr("нет файлов") : From_cp1251(kd_->Tab_fn[l]));
     listed << kd::Slot_is_listed(*kd_, l);
   }
   Tab_fn->Show_listing(texts);
@@ -522,8 +524,8 @@ QString TSDIAppForm::Eleven_characters(int slot) const {
 }
 
 QString TSDIAppForm::Caption() const {
-  const QString disk = kd::Disk_count(file_) > 1 ? ", диск " + QString::number(disk_) : "";
-  return Plain_caption + " :" + short_name_ + disk;
+  const QString disk = kd::Disk_count(file_) > 1 ? tr(", диск %1").arg(disk_) : "";
+  return Plain_caption() + " :" + short_name_ + disk;
 }
 
 bool TSDIAppForm::event(QEvent* event) {
@@ -561,7 +563,7 @@ void TSDIAppForm::Drop_files(const QStringList& paths) {
     if (!files.isEmpty() && Disk_refused()) return;
     for (const QString& file : files)
       if (!Add_host_file(file)) return;  // a cancelled dialog stops the rest
-    if (folders) Report("Папки не добавляются.", 1);
+    if (folders) Report(tr("Папки не добавляются."), 1);
   });
 }
 
@@ -577,7 +579,7 @@ void TSDIAppForm::Drag_files_out(const QList<int>& files) {
     const int32_t total = kd::Count_records(*kd_, slot);
     if (kd::Copy_out_file(
             *kd_, slot, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
-      Report("Ошибка чтения файла с образа КД.", 1);
+      Report(tr("Ошибка чтения файла с образа КД."), 1);
       return;
     }
     urls << QUrl::fromLocalFile(path);
@@ -594,7 +596,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!exit_confirmed_ && kd_->KD_changed &&
-      !query_->Ask_yes_no("Продолжить?", "Образ был изменен.")) {
+      !query_->Ask_yes_no(tr("Продолжить?"), tr("Образ был изменен."))) {
     event->ignore();
     return;
   }
@@ -603,7 +605,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TSDIAppForm::Discard_confirmed() {
-  if (kd_->KD_changed && query_->Ask_yes_no("Продолжить?", "Образ был изменен."))
+  if (kd_->KD_changed && query_->Ask_yes_no(tr("Продолжить?"), tr("Образ был изменен.")))
     kd_->KD_changed = 0;
   return kd_->KD_changed == 0;
 }
@@ -618,9 +620,9 @@ void TSDIAppForm::FileNew1Execute() {
   ToolBar1->Show_disks(1, 1);
   undo_stack_->clear();  // a new image, a new history
   Show_directory();
-  Report("Образ Квазидиска очищен.", 0);
+  Report(tr("Образ Квазидиска очищен."), 0);
   kd_->KD_changed = 0;
-  setWindowTitle(Plain_caption);
+  setWindowTitle(Plain_caption());
   own_file_.reset();
 }
 
@@ -635,7 +637,7 @@ void TSDIAppForm::Open_from_command_line(const QString& path) {
 
 void TSDIAppForm::Open_image(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {  // devices are kdtool's
-    Report("Файл НЕ Открыт! - отмена.", 1);
+    Report(tr("Файл НЕ Открыт! - отмена."), 1);
     return;
   }
   open_file_name_ = path;
@@ -644,7 +646,7 @@ void TSDIAppForm::Open_image(const QString& path) {
   kd::File_bytes file;  // the image changes only after a complete read
   try {
     const auto reading_starts = [this](int64_t size) {
-      Status("Чтение файла...");
+      Status(tr("Чтение файла..."));
       ProgressBar1->setMaximum(static_cast<int>(size));
       ProgressBar1->setValue(0);
     };
@@ -652,13 +654,13 @@ void TSDIAppForm::Open_image(const QString& path) {
                         [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
   } catch (const kd::Image_error& e) {
     if (e.problem != kd::Image_problem::Wrong_size) throw;  // replaced since it was chosen
-    Status("Размер файла НЕ 256К!");
+    Status(tr("Размер файла НЕ 256К!"));
     open_file_name_.clear();
     Start_Timer(1);
     return;
   }
   short_name_ = After_last_slash(path, false);
-  Status("Файл " + short_name_ + " Считан в Образ КД!");
+  Status(tr("Файл %1 Считан в Образ КД!").arg(short_name_));
   own_file_ = kd::Known_image_file::Remember(Local(path), file);
   Close_viewers(true);
   file_ = std::move(file);
@@ -675,16 +677,16 @@ void TSDIAppForm::Open_image(const QString& path) {
 void TSDIAppForm::FileSave1Execute() {
   const QString path = query_->Choose_save_file(save_file_name_);
   if (path.isEmpty()) {
-    Report("Файл НЕ Записан! - Отмена записи.", 1);
+    Report(tr("Файл НЕ Записан! - Отмена записи."), 1);
     return;
   }
   save_file_name_ = path;
   const QString short_name = After_last_slash(path, false);
   if (!Replace_confirmed(Local(path), short_name, true)) {
-    Report("Файл НЕ Записан! - Отмена записи.", 1);
+    Report(tr("Файл НЕ Записан! - Отмена записи."), 1);
     return;
   }
-  Status("Запись файла...");
+  Status(tr("Запись файла..."));
   Command_lock lock(*this);
   // kdtool may be changing the same file
   const kd::Image_lock image_lock(Local(path), kd::Lock_mode::Exclusive, Waiting_for(path));
@@ -697,7 +699,7 @@ void TSDIAppForm::FileSave1Execute() {
   kd_->KD_changed = 0;
   short_name_ = short_name;
   setWindowTitle(Caption());
-  Report("Файл " + short_name + " Записан.", 0);
+  Report(tr("Файл %1 Записан.").arg(short_name), 0);
 }
 
 void TSDIAppForm::Load_chosen_disk() {
@@ -709,12 +711,12 @@ void TSDIAppForm::Load_chosen_disk() {
     return;
   }
   const QString k = QString::number(disk_);
-  if (query_->Ask_yes_no("Диск " + k + " не размечен. Разметить?", "Диск не размечен", false)) {
+  if (query_->Ask_yes_no(tr("Диск %1 не размечен. Разметить?").arg(k), tr("Диск не размечен"), false)) {
     kd_->KD_image.fill(0);  // the step starts from the disk as it is
     Step_scope step(*this);
     kd::Clear_KD(*kd_);  // formatted, and so changed
     disk_formatted_ = true;
-    step.Done("разметка диска " + k);
+    step.Done(tr("разметка диска %1").arg(k));
     return;
   }
   Show_not_formatted();
@@ -738,7 +740,7 @@ void TSDIAppForm::Choose_disk(int k) {
 }
 
 bool TSDIAppForm::Disk_refused() {
-  if (!disk_formatted_) Report("Диск не размечен.", 1);
+  if (!disk_formatted_) Report(tr("Диск не размечен."), 1);
   return !disk_formatted_;
 }
 
@@ -748,7 +750,7 @@ const kd::File_bytes& TSDIAppForm::Whole_file() {
 }
 
 void TSDIAppForm::FileExit1Execute() {
-  if (!query_->Ask_yes_no("Образ КД изменен.", "Выйти из программы?")) return;
+  if (!query_->Ask_yes_no(tr("Образ КД изменен."), tr("Выйти из программы?"))) return;
   exit_confirmed_ = true;
   close();
 }
@@ -759,9 +761,8 @@ void TSDIAppForm::TEST_KSClick() {
   if (Disk_refused()) return;
   Step_scope step(*this);
   const int32_t repaired = kd::KS_kd(*kd_);
-  step.Done("исправление КС");
-  Report(repaired == 0 ? QString("Ошибок КС нет.")
-                       : "Исправлено ошибок КС: " + QString::number(repaired),
+  step.Done(tr("исправление КС"));
+  Report(repaired == 0 ? tr("Ошибок КС нет.") : tr("Исправлено ошибок КС: %1").arg(repaired),
          repaired);
 }
 
@@ -771,7 +772,7 @@ int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(Form1()); }
 bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
   if (dialog_first && Run_rename_dialog() != 1) return false;
   while (kd::Poisk_fn(*kd_, kd::Cur_slot) != 0) {
-    Report("Файл с таким именем уже есть.", 1);
+    Report(tr("Файл с таким именем уже есть."), 1);
     if (Run_rename_dialog() != 1) return false;
   }
   return true;
@@ -783,25 +784,25 @@ void TSDIAppForm::ADD_to_EDDClick() {
 
 bool TSDIAppForm::Add_host_file(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
-    Report("Отмена чтения файла!", 1);
+    Report(tr("Отмена чтения файла!"), 1);
     return false;
   }
   open_file_name_ = path;
   kd::Get_fn(*kd_, path.toStdString());
   int flag = 0;
   const bool valid = kd::Name_is_valid(kd_->Cur_entry());
-  if (!valid && !query_->Ask_yes_no("Имя файла не корректно", "Продолжить?")) {
-    Status("Имя файла не корректно.");
+  if (!valid && !query_->Ask_yes_no(tr("Имя файла не корректно"), tr("Продолжить?"))) {
+    Status(tr("Имя файла не корректно."));
     flag = 1;
   } else if (!Resolve_name_clash(!valid)) {
-    Status("Отмена переименования файла.");
+    Status(tr("Отмена переименования файла."));
     flag = 1;
   }
   const bool cancelled = flag != 0;
   if (flag == 0) {
     Command_lock lock(*this);
     const auto copy_starting = [this](int64_t size) {
-      Status("Чтение файла...");
+      Status(tr("Чтение файла..."));
       // A range of 0..0 would turn the bar into a busy indicator: an empty file shows empty.
       ProgressBar1->setMaximum(static_cast<int>(std::max<int64_t>(size, 1)));
       ProgressBar1->setValue(0);
@@ -812,7 +813,7 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
         kd::Add_host_file(*kd_, key, Local(path), copy_starting,
                           [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
     if (outcome == kd::Add_outcome::Ok)
-      step.Done("добавление " + From_cp1251(kd::Default_host_name(key)));
+      step.Done(tr("добавление %1").arg(From_cp1251(kd::Default_host_name(key))));
     Status(Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
@@ -828,7 +829,7 @@ void TSDIAppForm::LOAD_of_EDDClick() {
   if (Disk_refused()) return;
   const QList<int> files = Selected_files();
   if (files.isEmpty()) {
-    Report("Файл НЕ Записан! - Отмена записи.", 1);
+    Report(tr("Файл НЕ Записан! - Отмена записи."), 1);
     return;
   }
   if (files.size() > 1) {
@@ -848,11 +849,11 @@ void TSDIAppForm::LOAD_of_EDDClick() {
     Start_Timer(0);  // as a cancelled dialog ends
     return;
   }
-  Status("Запись файла...");
+  Status(tr("Запись файла..."));
   Command_lock lock(*this);
   const int flag = Copy_out(slot, path, kd::Links::Follow);
-  Report(flag == 0 ? "Файл " + After_last_slash(path, true) + " Записан."
-                   : "Ошибка чтения файла с образа КД.",
+  Report(flag == 0 ? tr("Файл %1 Записан.").arg(After_last_slash(path, true))
+                   : tr("Ошибка чтения файла с образа КД."),
          flag);
 }
 
@@ -875,12 +876,12 @@ void TSDIAppForm::Copy_files_out(const QList<int>& files) {
   QStringList names;
   for (int slot : files) {
     if (names.contains(Host_name(slot))) {
-      Report("Файлы с одинаковым именем: " + Host_name(slot) + ".", 1);
+      Report(tr("Файлы с одинаковым именем: %1.").arg(Host_name(slot)), 1);
       return;
     }
     names << Host_name(slot);
   }
-  const QString folder = query_->Choose_folder("Копировать файлы в папку");
+  const QString folder = query_->Choose_folder(tr("Копировать файлы в папку"));
   if (folder.isEmpty()) {
     Start_Timer(0);  // as a cancelled copy-out ends
     return;
@@ -893,20 +894,20 @@ void TSDIAppForm::Copy_files_out(const QList<int>& files) {
     if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
       Replace_answer answer = for_all.value_or(Replace_answer::No);
       if (!for_all)
-        answer = query_->Ask_replace("Файл " + names[i] + " уже есть. Заменить?", "Замена файла");
+        answer = query_->Ask_replace(tr("Файл %1 уже есть. Заменить?").arg(names[i]), tr("Замена файла"));
       if (answer == Replace_answer::Yes_to_all || answer == Replace_answer::No_to_all)
         for_all = answer;
       if (answer == Replace_answer::No || answer == Replace_answer::No_to_all) continue;
     }
-    Status("Запись файла...");
+    Status(tr("Запись файла..."));
     if (Copy_out(files[i], path, kd::Links::Refuse) != 0) {  // the name came from the image
-      Report("Ошибка чтения файла с образа КД.", 1);
+      Report(tr("Ошибка чтения файла с образа КД."), 1);
       Tab_fn->Select_only(files[0]);
       return;
     }
     ++written;
   }
-  Report("Записано файлов: " + QString::number(written) + ".", 0);
+  Report(tr("Записано файлов: %1.").arg(written), 0);
   Tab_fn->Select_only(files[0]);
 }
 
@@ -914,32 +915,32 @@ void TSDIAppForm::File_renClick() {
   if (Disk_refused()) return;
   const int slot = Tab_fn->Current_selected_slot();
   if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
-    Report("Файл не выбран.", 1);
+    Report(tr("Файл не выбран."), 1);
     return;
   }
   std::copy_n(kd_->File_tab[slot].begin(), kd::File_key_size, kd_->Cur_entry().begin());
   const int result = Run_rename_dialog();
   if (result == 2) {
-    Report("Отмена переименования файла.", 1);
+    Report(tr("Отмена переименования файла."), 1);
     return;
   }
   if (result != 1) return;
   const QString old_name = Host_name(slot);
   Step_scope step(*this);
   if (!kd::Rename_file(*kd_, slot, kd_->Cur_entry())) {  // as the dialog left it
-    Report("Файл с таким именем уже есть.", 1);
+    Report(tr("Файл с таким именем уже есть."), 1);
     return;
   }
   Show_directory();
-  step.Done("переименование " + old_name);
-  Report("Переименование файла.", 0);
+  step.Done(tr("переименование %1").arg(old_name));
+  Report(tr("Переименование файла."), 0);
 }
 
 void TSDIAppForm::DEL_on_EDDClick() {
   if (Disk_refused()) return;
   const QList<int> files = Selected_files();
   if (files.isEmpty()) {
-    Report("Файл не выбран.", 1);
+    Report(tr("Файл не выбран."), 1);
     return;
   }
   if (files.size() > 1) {
@@ -947,28 +948,28 @@ void TSDIAppForm::DEL_on_EDDClick() {
     return;
   }
   const QString name = Eleven_characters(files[0]);
-  if (!query_->Ask_yes_no(name, "Удалить файл?")) return;
+  if (!query_->Ask_yes_no(name, tr("Удалить файл?"))) return;
   const QString host_name = Host_name(files[0]);
   Step_scope step(*this);
   kd::Delete_file(*kd_, files[0]);
   Show_directory();
-  step.Done("удаление " + host_name);
-  Report("Удален файл: " + name, 0);
+  step.Done(tr("удаление %1").arg(host_name));
+  Report(tr("Удален файл: %1").arg(name), 0);
 }
 
 // One question for all, "Нет" the default: Enter must not delete a dozen files.
 void TSDIAppForm::Delete_files(const QList<int>& files) {
   QStringList lines;
   for (int i = 0; i < files.size() && i < 10; ++i) lines << Eleven_characters(files[i]);
-  if (files.size() > 10) lines << "… и ещё " + QString::number(files.size() - 10);
-  if (!query_->Ask_yes_no(lines.join("\n"), "Удалить файлы?", false)) return;
+  if (files.size() > 10) lines << tr("… и ещё %1").arg(files.size() - 10);
+  if (!query_->Ask_yes_no(lines.join("\n"), tr("Удалить файлы?"), false)) return;
   std::vector<kd::Slot> keys;  // each delete rescans: the slots move, the keys stay
   for (int slot : files) keys.push_back(kd_->File_tab[slot]);
   Step_scope step(*this);
   for (const kd::Slot& key : keys)
     if (const int slot = kd::Listed_slot(*kd_, key); slot >= 0) kd::Delete_file(*kd_, slot);
   Show_directory();
-  Report("Удалено файлов: " + QString::number(files.size()) + ".", 0);
+  Report(tr("Удалено файлов: %1.").arg(files.size()), 0);
   Tab_fn->Select_only(files[0]);
-  step.Done("удаление файлов: " + QString::number(files.size()));
+  step.Done(tr("удаление файлов: %1").arg(files.size()));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/User_query.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDrag>
 #include <QFileDialog>
@@ -48,13 +49,13 @@ QString Qt_user_query::Choose_folder(const QString& caption) {
 Replace_answer Qt_user_query::Ask_replace(const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent_);
   const std::pair<const char*, Replace_answer> buttons[] = {
-      {"Да", Replace_answer::Yes},
-      {"Да для всех", Replace_answer::Yes_to_all},
-      {"Нет", Replace_answer::No},
-      {"Нет для всех", Replace_answer::No_to_all}};
+      {QT_TRANSLATE_NOOP("User_query", "Да"), Replace_answer::Yes},
+      {QT_TRANSLATE_NOOP("User_query", "Да для всех"), Replace_answer::Yes_to_all},
+      {QT_TRANSLATE_NOOP("User_query", "Нет"), Replace_answer::No},
+      {QT_TRANSLATE_NOOP("User_query", "Нет для всех"), Replace_answer::No_to_all}};
   QList<QAbstractButton*> made;
   for (const auto& [label, answer] : buttons)
-    made << box.addButton(label,
+    made << box.addButton(QCoreApplication::translate("User_query", label),
                           answer == Replace_answer::Yes || answer == Replace_answer::Yes_to_all
                               ? QMessageBox::YesRole
                               : QMessageBox::NoRole);

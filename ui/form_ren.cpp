@@ -13,7 +13,7 @@
 
 TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   setObjectName("Form1");
-  setWindowTitle("Переименование файла");
+  setWindowTitle(tr("Переименование файла"));
   setFixedSize(300, 200);
   QFont sans = font();
   sans.setPixelSize(11);
@@ -45,9 +45,9 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
     connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
     return b;
   };
-  label("Label1", "Первоначальное имя файла", {40, 8, 143, 13});
+  label("Label1", tr("Первоначальное имя файла"), {40, 8, 143, 13});
   FN_start = edit("FN_start", {40, 24, 145, 24}, true);
-  label("Label2", "Ввод нового имени файла", {40, 64, 133, 13});
+  label("Label2", tr("Ввод нового имени файла"), {40, 64, 133, 13});
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setGeometry(8, 80, 32, 24);  // 33 would overlap FN_edit by a pixel
@@ -62,11 +62,11 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   FN_edit = edit("FN_edit", {40, 80, 145, 24}, false);
   FN_edit->installEventFilter(this);
   connect(FN_edit, &QLineEdit::textEdited, this, &TForm1::FN_editTextEdited);
-  FN_OK = button("FN_OK", "Изменить", "Переименовать файл", {200, 80, 81, 25}, 1);
+  FN_OK = button("FN_OK", tr("Изменить"), tr("Переименовать файл"), {200, 80, 81, 25}, 1);
   FN_OK->setEnabled(false);
-  label("Label3", "Результат ввода ", {40, 120, 88, 13});
+  label("Label3", tr("Результат ввода "), {40, 120, 88, 13});
   FN_end = edit("FN_end", {40, 136, 145, 24}, true);
-  FN_NO = button("FN_NO", "Отмена", "Не переименовывать файл", {200, 136, 81, 25}, 2);
+  FN_NO = button("FN_NO", tr("Отмена"), tr("Не переименовывать файл"), {200, 136, 81, 25}, 2);
 
   setTabOrder(FN_edit, FN_OK);
   setTabOrder(FN_OK, FN_NO);

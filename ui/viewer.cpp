@@ -33,25 +33,27 @@ Viewer::Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, const QStr
     : QDialog(parent), disk_(disk), key_(kd.File_tab[slot]), records_(kd::File_bytes_of(kd, slot)) {
   setObjectName("Viewer");
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle("Просмотр: " + name);
+  setWindowTitle(tr("Просмотр: %1").arg(name));
   resize(640, 420);
 
   auto* tabs = new QTabWidget;
   tabs->setObjectName("View_tabs");
-  tabs->addTab(text_ = Read_only_text("View_text"), "Текст");
-  tabs->addTab(bytes_ = Read_only_text("View_bytes"), "Байты");
+  tabs->addTab(text_ = Read_only_text("View_text"), tr("Текст"));
+  tabs->addTab(bytes_ = Read_only_text("View_bytes"), tr("Байты"));
 
-  auto* code_page_label = new QLabel("Кодировка");
+  auto* code_page_label = new QLabel(tr("Кодировка"));
   code_page_ = new QComboBox;
   code_page_->setObjectName("Code_page_box");
-  code_page_->addItems({"1251", "КОИ-7"});
+  code_page_->addItems({"1251", tr("КОИ-7")});
   code_page_label->setBuddy(code_page_);
   connect(code_page_, &QComboBox::currentIndexChanged, this, &Viewer::Show_in_code_page);
 
   QStringList blocks;
   for (int block : kd::File_blocks(kd, slot)) blocks << QString::number(block);
-  auto* info = new QLabel("Записей: " + QString::number(records_.size() / kd::Record_size) + " (" +
-                          QString::number(records_.size()) + " байт), блоки: " + blocks.join(", "));
+  auto* info = new QLabel(tr("Записей: %1 (%2 байт), блоки: %3")
+                              .arg(records_.size() / kd::Record_size)
+                              .arg(records_.size())
+                              .arg(blocks.join(", ")));
   info->setObjectName("View_info");
   info->setWordWrap(true);
 

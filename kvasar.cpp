@@ -2,6 +2,7 @@
 // The editor's start-up: the command line, the application, the three windows, the event
 // loop.
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   Set_style(app);
+  Set_language(app, Window_language(line.language, QLocale::system().uiLanguages()));
   Editor_windows windows;
   TSDIAppForm& form = windows.form;
   form.move(form.screen()->availableGeometry().center() - form.rect().center());

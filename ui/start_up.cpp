@@ -3,7 +3,10 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
+#include <QTranslator>
 
 namespace {
 
@@ -20,13 +23,21 @@ Command_line Parse_command_line(const QStringList& arguments) {
   parser.setApplicationDescription("Editor for Vector-06C quasi-disk images (.EDD files).");
   const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
   const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+  const QCommandLineOption language("language", "The window's language: en or ru (default: the system's).",
+                                    "en|ru");
   parser.addOption(help);
   parser.addOption(version);
+  parser.addOption(language);
   parser.addPositionalArgument("IMAGE", "An image to open at start.", "[IMAGE]");
   Command_line line;
-  if (!parser.parse(arguments) || parser.positionalArguments().size() > 1) {
+  const bool parsed = parser.parse(arguments);
+  const bool known_language = !parser.isSet(language) || parser.value(language) == "en" ||
+                              parser.value(language) == "ru";
+  if (!parsed || parser.positionalArguments().size() > 1 || !known_language) {
     line.action = Command_line::Action::Wrong;
-    const QString error = parser.errorText().isEmpty() ? "one image at most" : parser.errorText();
+    const QString error = !parser.errorText().isEmpty() ? parser.errorText()
+                          : !known_language             ? "--language takes en or ru"
+                                                        : "one image at most";
     line.text = "kvasar: " + error + "\n" + Help_text(parser);
   } else if (parser.isSet(help)) {
     line.action = Command_line::Action::Help;
@@ -34,9 +45,11 @@ Command_line Parse_command_line(const QStringList& arguments) {
   } else if (parser.isSet(version)) {
     line.action = Command_line::Action::Version;
     line.text = "kvasar " KVASAR_VERSION "\n";
-  } else if (!parser.positionalArguments().isEmpty()) {
+  } else {
+    line.language = parser.value(language);
     // Absolute, so that the caption and the status can name the file as Open does.
-    line.image = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    if (!parser.positionalArguments().isEmpty())
+      line.image = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
   }
   return line;
 }
@@ -57,6 +70,21 @@ class Style_without_overflow_arrows : public QProxyStyle {
 }  // namespace
 
 void Set_style(QApplication& app) { app.setStyle(new Style_without_overflow_arrows); }
+
+QString Window_language(const QString& asked, const QStringList& ui_languages) {
+  if (!asked.isEmpty()) return asked;
+  const bool english = !ui_languages.isEmpty() && ui_languages.first().startsWith("en");
+  return english ? "en" : "ru";
+}
+
+void Set_language(QApplication& app, const QString& language) {
+  Q_INIT_RESOURCE(translations);  // the translation lives in this static library
+  auto* translator = new QTranslator(&app);
+  const bool loaded = language == "en"
+                          ? translator->load(":/i18n/kvasar_en.qm")
+                          : translator->load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (loaded) app.installTranslator(translator);  // Qt's dialogs need none in English
+}
 
 void Start_up(Editor_windows& windows, const Command_line& line) {
   if (!line.image.isEmpty()) windows.form.Open_from_command_line(line.image);

@@ -13,10 +13,12 @@ struct Editor_windows {
   TSDIAppForm form;
 };
 
-// "kvasar [IMAGE]", "--help", "--version". Needs no display and no application object.
+// "kvasar [--language en|ru] [IMAGE]", "--help", "--version". Needs no display and no
+// application object.
 struct Command_line {
   enum class Action { Run, Help, Version, Wrong } action = Action::Run;
-  QString image;  // to open at start, or empty
+  QString image;     // to open at start, or empty
+  QString language;  // "en", "ru", or empty: the system's
   QString text;   // what Help, Version or Wrong print
 };
 Command_line Parse_command_line(const QStringList& arguments);
@@ -25,6 +27,14 @@ Command_line Parse_command_line(const QStringList& arguments);
 // guesses at start-up (the menu bar's overflow arrow, never shown in this fixed window):
 // guessing loads every image-format plugin and libjpeg.
 void Set_style(QApplication& app);
+
+// The window's language: the one asked for, else English when the user's preferred UI
+// language is English and Russian otherwise (the C and POSIX locales included).
+QString Window_language(const QString& asked, const QStringList& ui_languages);
+
+// Installs the translations of the window and of Qt's own dialogs for language ("en" or
+// "ru"); call it before the windows are made. Russian is the windows' own text.
+void Set_language(QApplication& app, const QString& language);
 
 // Opens the image the command line names, as Open opens the file its dialog chose.
 void Start_up(Editor_windows& windows, const Command_line& line);

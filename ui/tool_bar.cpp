@@ -14,9 +14,6 @@ constexpr int Space_width = 273;  // between Redo and "Занято"
 constexpr int Disk_label_width = 40;
 constexpr int Disk_box_width = 44;
 
-// The tool bar's texts in the window's language (lupdate reads them from the calls).
-QString Text(const char* text) { return QCoreApplication::translate("Space_tool_bar", text); }
-
 }  // namespace
 
 Space_tool_bar::Space_tool_bar(QWidget* parent, const QList<QAction*>& buttons)
@@ -51,7 +48,7 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, const QList<QAction*>& buttons)
   const char* const names[] = {"ToolButton9", "ToolButton1", "ToolButton2", "Undo_button",
                                "Redo_button"};
   for (int i = 0; i < buttons.size(); ++i) tool_button(names[i], buttons[i]);
-  auto* disk_label = new QLabel(Text("Диск"));
+  auto* disk_label = new QLabel(QCoreApplication::translate("Space_tool_bar", "Диск"));
   disk_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   disk_label->setContentsMargins(0, 0, 4, 0);
   disk_label_ = widget(disk_label, "Disk_label", Disk_label_width);
@@ -60,13 +57,13 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, const QList<QAction*>& buttons)
   disk_box_ = widget(Disk_box, "Disk_box", Disk_box_width);
   Show_disks(1, 1);
   widget(space_ = new QWidget, "ToolButton3", Space_width);
-  widget(new QLabel(Text("Занято")), "Label3", 47);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "Занято")), "Label3", 47);
   widget(Edit2 = read_only_edit("0"), "Edit2", 33);
-  widget(new QLabel(Text("К")), "Label4", 9);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "К")), "Label4", 9);
   widget(new QWidget, "ToolButton4", 46);
-  widget(new QLabel(Text("Свободно")), "Label1", 67);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "Свободно")), "Label1", 67);
   widget(Edit1 = read_only_edit("234"), "Edit1", 33);
-  widget(new QLabel(Text("К")), "Label2", 9);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "К")), "Label2", 9);
   for (int i = 0; i < layout()->count(); ++i)  // not centred in the bar's height
     layout()->itemAt(i)->setAlignment(Qt::AlignTop);
 }

@@ -1,0 +1,478 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>Space_tool_bar</name>
+    <message>
+        <source>Диск</source>
+        <translation>Disk</translation>
+    </message>
+    <message>
+        <source>Занято</source>
+        <translation>Used</translation>
+    </message>
+    <message>
+        <source>К</source>
+        <translation>K</translation>
+    </message>
+    <message>
+        <source>Свободно</source>
+        <translation>Free</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutBox</name>
+    <message>
+        <source>Редактор образов квазидиска Вектор-06Ц</source>
+        <translation>Vector-06C quasi-disk image editor</translation>
+    </message>
+    <message>
+        <source>Версия %1, 2026</source>
+        <translation>Version %1, 2026</translation>
+    </message>
+    <message>
+        <source>Замечания и предложения по программе присылайте в трекер задач проекта kvasar.</source>
+        <translation>Send remarks and suggestions to the kvasar project's issue tracker.</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Переименование файла</source>
+        <translation>Rename file</translation>
+    </message>
+    <message>
+        <source>Первоначальное имя файла</source>
+        <translation>Original file name</translation>
+    </message>
+    <message>
+        <source>Ввод нового имени файла</source>
+        <translation>New file name</translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Переименовать файл</source>
+        <translation>Rename the file</translation>
+    </message>
+    <message>
+        <source>Результат ввода </source>
+        <translation>Result </translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Не переименовывать файл</source>
+        <translation>Do not rename the file</translation>
+    </message>
+</context>
+<context>
+    <name>TSDIAppForm</name>
+    <message>
+        <source>Вектор-06Ц - Сорвикс</source>
+        <translation>Vector-06C - Sorvix</translation>
+    </message>
+    <message>
+        <source>Файл добавлен в образ КД.</source>
+        <translation>File added to the image.</translation>
+    </message>
+    <message>
+        <source>Нет свободного места!</source>
+        <translation>No free space!</translation>
+    </message>
+    <message>
+        <source>Нет свободного места в каталоге!</source>
+        <translation>No free directory entries!</translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла в образ КД.</source>
+        <translation>Error writing the file into the image.</translation>
+    </message>
+    <message>
+        <source>Файл %1 изменен другой программой. Заменить?</source>
+        <translation>File %1 was changed by another program. Replace it?</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить?</source>
+        <translation>File %1 exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Замена файла</source>
+        <translation>Replace file</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>New|Очистить образ КД</source>
+        <translation>New|Clear the image</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>Open|Загрузить файл EDD в образ КД</source>
+        <translation>Open|Load an EDD file into the image</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>Save|Записать образ КД в EDD файл</source>
+        <translation>Save|Write the image to an EDD file</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Exit|Выход из программы</source>
+        <translation>Exit|Quit the program</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>&amp;About...</translation>
+    </message>
+    <message>
+        <source>About|Displays about</source>
+        <translation>About|Displays about</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Переименовать</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy out</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Просмотр</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Проверить КС</source>
+        <translation>Check sums</translation>
+    </message>
+    <message>
+        <source>Добавить файл в образ КД</source>
+        <translation>Add a file to the image</translation>
+    </message>
+    <message>
+        <source>Переименовать файл</source>
+        <translation>Rename the file</translation>
+    </message>
+    <message>
+        <source>Копировать файл с образа КД на диск</source>
+        <translation>Copy a file out of the image</translation>
+    </message>
+    <message>
+        <source>Удалить файл из образа КД</source>
+        <translation>Delete a file from the image</translation>
+    </message>
+    <message>
+        <source>Очистить образ КД</source>
+        <translation>Clear the image</translation>
+    </message>
+    <message>
+        <source>Загрузить EDD файл в образ КД</source>
+        <translation>Load an EDD file into the image</translation>
+    </message>
+    <message>
+        <source>Сохранить образ КД в EDD файл</source>
+        <translation>Save the image to an EDD file</translation>
+    </message>
+    <message>
+        <source>Проверить Контр.Суммы образа КД</source>
+        <translation>Check the image's checksums</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Отменено: %1</source>
+        <translation>Undone: %1</translation>
+    </message>
+    <message>
+        <source>Отменить|Отменить последнее изменение образа</source>
+        <translation>Undo|Undo the last change of the image</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Повторено: %1</source>
+        <translation>Redone: %1</translation>
+    </message>
+    <message>
+        <source>Повторить|Повторить отменённое изменение</source>
+        <translation>Redo|Redo the change undone</translation>
+    </message>
+    <message>
+        <source>Образ</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>EDD related commands</source>
+        <translation>EDD related commands</translation>
+    </message>
+    <message>
+        <source>Правка</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Инструмент</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>About topics</source>
+        <translation>About topics</translation>
+    </message>
+    <message>
+        <source>Проверить контрольные суммы образа КД</source>
+        <translation>Check the image's checksums</translation>
+    </message>
+    <message>
+        <source>На поле директория образа КД нажать правую кнопку мыши.</source>
+        <translation>Right-click the image's directory for a menu.</translation>
+    </message>
+    <message>
+        <source>Файл не выбран.</source>
+        <translation>No file selected.</translation>
+    </message>
+    <message>
+        <source>нет файлов</source>
+        <translation>no files</translation>
+    </message>
+    <message>
+        <source>, диск %1</source>
+        <translation>, disk %1</translation>
+    </message>
+    <message>
+        <source>Папки не добавляются.</source>
+        <translation>Folders are not added.</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения файла с образа КД.</source>
+        <translation>Error reading the file from the image.</translation>
+    </message>
+    <message>
+        <source>Продолжить?</source>
+        <translation>Continue?</translation>
+    </message>
+    <message>
+        <source>Образ был изменен.</source>
+        <translation>The image was changed.</translation>
+    </message>
+    <message>
+        <source>Образ Квазидиска очищен.</source>
+        <translation>The quasi-disk image is cleared.</translation>
+    </message>
+    <message>
+        <source>Файл НЕ Открыт! - отмена.</source>
+        <translation>File NOT opened! - cancelled.</translation>
+    </message>
+    <message>
+        <source>Чтение файла...</source>
+        <translation>Reading the file...</translation>
+    </message>
+    <message>
+        <source>Размер файла НЕ 256К!</source>
+        <translation>The file size is NOT 256K!</translation>
+    </message>
+    <message>
+        <source>Файл %1 Считан в Образ КД!</source>
+        <translation>File %1 loaded into the image!</translation>
+    </message>
+    <message>
+        <source>Файл НЕ Записан! - Отмена записи.</source>
+        <translation>File NOT written! - Write cancelled.</translation>
+    </message>
+    <message>
+        <source>Запись файла...</source>
+        <translation>Writing the file...</translation>
+    </message>
+    <message>
+        <source>Файл %1 Записан.</source>
+        <translation>File %1 written.</translation>
+    </message>
+    <message>
+        <source>Диск %1 не размечен. Разметить?</source>
+        <translation>Disk %1 is not formatted. Format it?</translation>
+    </message>
+    <message>
+        <source>Диск не размечен</source>
+        <translation>Disk not formatted</translation>
+    </message>
+    <message>
+        <source>разметка диска %1</source>
+        <translation>formatting of disk %1</translation>
+    </message>
+    <message>
+        <source>Диск не размечен.</source>
+        <translation>The disk is not formatted.</translation>
+    </message>
+    <message>
+        <source>Образ КД изменен.</source>
+        <translation>The image was changed.</translation>
+    </message>
+    <message>
+        <source>Выйти из программы?</source>
+        <translation>Quit the program?</translation>
+    </message>
+    <message>
+        <source>исправление КС</source>
+        <translation>checksum repair</translation>
+    </message>
+    <message>
+        <source>Ошибок КС нет.</source>
+        <translation>No checksum errors.</translation>
+    </message>
+    <message>
+        <source>Исправлено ошибок КС: %1</source>
+        <translation>Checksum errors repaired: %1</translation>
+    </message>
+    <message>
+        <source>Файл с таким именем уже есть.</source>
+        <translation>A file of this name exists.</translation>
+    </message>
+    <message>
+        <source>Отмена чтения файла!</source>
+        <translation>Reading the file cancelled!</translation>
+    </message>
+    <message>
+        <source>Имя файла не корректно</source>
+        <translation>The file name is not valid</translation>
+    </message>
+    <message>
+        <source>Имя файла не корректно.</source>
+        <translation>The file name is not valid.</translation>
+    </message>
+    <message>
+        <source>Отмена переименования файла.</source>
+        <translation>Rename cancelled.</translation>
+    </message>
+    <message>
+        <source>добавление %1</source>
+        <translation>adding %1</translation>
+    </message>
+    <message>
+        <source>Файлы с одинаковым именем: %1.</source>
+        <translation>Files of the same name: %1.</translation>
+    </message>
+    <message>
+        <source>Копировать файлы в папку</source>
+        <translation>Copy the files into a folder</translation>
+    </message>
+    <message>
+        <source>Записано файлов: %1.</source>
+        <translation>Files written: %1.</translation>
+    </message>
+    <message>
+        <source>переименование %1</source>
+        <translation>renaming %1</translation>
+    </message>
+    <message>
+        <source>Переименование файла.</source>
+        <translation>File renamed.</translation>
+    </message>
+    <message>
+        <source>Удалить файл?</source>
+        <translation>Delete the file?</translation>
+    </message>
+    <message>
+        <source>удаление %1</source>
+        <translation>deleting %1</translation>
+    </message>
+    <message>
+        <source>Удален файл: %1</source>
+        <translation>File deleted: %1</translation>
+    </message>
+    <message>
+        <source>… и ещё %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>Удалить файлы?</source>
+        <translation>Delete the files?</translation>
+    </message>
+    <message>
+        <source>Удалено файлов: %1.</source>
+        <translation>Files deleted: %1.</translation>
+    </message>
+    <message>
+        <source>удаление файлов: %1</source>
+        <translation>deleting files: %1</translation>
+    </message>
+</context>
+<context>
+    <name>User_query</name>
+    <message>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Да для всех</source>
+        <translation>Yes to all</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Нет для всех</source>
+        <translation>No to all</translation>
+    </message>
+</context>
+<context>
+    <name>Viewer</name>
+    <message>
+        <source>Просмотр: %1</source>
+        <translation>View: %1</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Кодировка</source>
+        <translation>Code page</translation>
+    </message>
+    <message>
+        <source>КОИ-7</source>
+        <translation>KOI-7</translation>
+    </message>
+    <message>
+        <source>Записей: %1 (%2 байт), блоки: %3</source>
+        <translation>Records: %1 (%2 bytes), blocks: %3</translation>
+    </message>
+</context>
+</TS>

@@ -62,4 +62,29 @@ int Copy_out_file(KD_state& kd, int slot, int32_t total, const std::string& path
   return flag;
 }
 
+std::vector<uint8_t> File_bytes_of(KD_state& kd, int slot) {
+  std::vector<uint8_t> bytes;
+  const int32_t total = Count_records(kd, slot);
+  Copy_records(kd, slot, total,
+               [&](const uint8_t* record) { bytes.insert(bytes.end(), record, record + Record_size); },
+               [](int64_t) {});
+  return bytes;
+}
+
+std::vector<int> File_blocks(const KD_state& kd, int slot) {
+  std::vector<std::pair<int, int>> extents;  // extent number, directory entry
+  for (int e = 0; e < Dir_entries; ++e) {
+    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+    if (std::equal(entry, entry + File_key_size, kd.File_tab[slot].begin()))
+      extents.emplace_back(entry[EX_byte], e);
+  }
+  std::sort(extents.begin(), extents.end());
+  std::vector<int> blocks;
+  for (const auto& [ex, e] : extents)
+    for (int b = 0; b < Blocks_per_extent; ++b)
+      if (const uint8_t block = kd.KD_image[Entry_offset(e) + Blocks_byte + b]; block != 0)
+        blocks.push_back(block);
+  return blocks;
+}
+
 }  // namespace kd

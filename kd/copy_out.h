@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a file of the image as whole records, extent after extent.
-// No historical names: Count_records, Copy_records and Copy_out_file are ours.
+// No historical names: Count_records, Copy_records, Copy_out_file, File_bytes_of and
+// File_blocks are ours.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kd/host_file.h"
 #include "kd/kd_state.h"
@@ -31,5 +33,11 @@ int Copy_records(KD_state& kd, int slot, int32_t total, const Record_sink& sink,
 // Copy_records' result; Host_error leaves any existing file at path untouched.
 int Copy_out_file(KD_state& kd, int slot, int32_t total, const std::string& path,
                   const Progress& progress, Links links = Links::Follow);
+
+// The records of a file as copy-out writes them: up to a missing extent or record.
+std::vector<uint8_t> File_bytes_of(KD_state& kd, int slot);
+
+// Its data blocks, extent after extent, in the order the extents list them.
+std::vector<int> File_blocks(const KD_state& kd, int slot);
 
 }  // namespace kd

@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A look inside a file of the image: its records as text or as bytes in a code page, and the
-// blocks that hold it.
+// A look inside a file of the image: its records as text or as bytes in a code page.
 // No historical names: all ours.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "kd/kd_state.h"
 
 namespace kd {
 
 enum class Code_page { Cp1251, Koi7 };
-
-// The records of a file as copy-out writes them: up to a missing extent or record.
-std::vector<uint8_t> File_bytes_of(KD_state& kd, int slot);
-
-// Its data blocks, extent after extent, in the order the extents list them.
-std::vector<int> File_blocks(const KD_state& kd, int slot);
 
 // The records as text: CR LF, a lone LF or a lone CR end a line, the text ends at the first
 // ^Z, other bytes below 0x20 show as "·". Control bytes are told by the byte as stored.

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/file_view.h"
 

@@ -55,7 +55,12 @@ class Real_display_test : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QString("xcb")); }
+  void initTestCase() {
+    QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+    // The same checks for the English window: KVASAR_TEST_LANGUAGE=en.
+    const QString language = qEnvironmentVariable("KVASAR_TEST_LANGUAGE");
+    if (!language.isEmpty()) Set_language(*qobject_cast<QApplication*>(qApp), language);
+  }
 
   void The_grid_shows_all_64_cells_data() {
     QTest::addColumn<int>("font_pixels");

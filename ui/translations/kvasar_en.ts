@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>Замечания и предложения по программе присылайте в трекер задач проекта kvasar.</source>
-        <translation>Send remarks and suggestions to the kvasar project's issue tracker.</translation>
+        <translation>Send remarks and suggestions to the kvasar project&apos;s issue tracker.</translation>
     </message>
 </context>
 <context>
@@ -198,7 +198,7 @@
     </message>
     <message>
         <source>Проверить Контр.Суммы образа КД</source>
-        <translation>Check the image's checksums</translation>
+        <translation>Check the image&apos;s checksums</translation>
     </message>
     <message>
         <source>Отменить</source>
@@ -254,11 +254,11 @@
     </message>
     <message>
         <source>Проверить контрольные суммы образа КД</source>
-        <translation>Check the image's checksums</translation>
+        <translation>Check the image&apos;s checksums</translation>
     </message>
     <message>
         <source>На поле директория образа КД нажать правую кнопку мыши.</source>
-        <translation>Right-click the image's directory for a menu.</translation>
+        <translation>Right-click the image&apos;s directory for a menu.</translation>
     </message>
     <message>
         <source>Файл не выбран.</source>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the README's pictures of the main window, its Правка menu, the rename dialog and a
-// viewer into a folder:
+// Draws the README's pictures of the main window (in Russian and in English), its Правка
+// menu, the rename dialog and a viewer into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
@@ -50,5 +50,12 @@ int main(int argc, char** argv) {
   viewer->resize(620, 300);
   QTest::qWait(100);
   saved = viewer->grab().toImage().save(folder + "/viewer.png") && saved;
+
+  Set_language(app, "en");  // the same window in English
+  Editor english;
+  english.Load({kd->KD_image.begin(), kd->KD_image.end()});
+  english.form.show();
+  english.form.Timer1Timer();
+  saved = english.form.grab().toImage().save(folder + "/main_window_en.png") && saved;
   return saved ? 0 : 1;
 }

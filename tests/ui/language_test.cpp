@@ -104,7 +104,7 @@ class Language_test : public QObject {
     Write_bytes(dir + "/new-file.txt", {1, 2, 3});
     Editor e;
     e.Load(One_file());
-    QCOMPARE(e.Status(), QString("File load.edd loaded into the image!"));
+    QCOMPARE(e.Status(), QString("File load.edd loaded into the quasi-disk image."));
     e.query.open_files = {dir + "/new-file.txt"};
     e.Find<QPushButton>("ADD_to_EDD")->click();
     QCOMPARE(e.Status(), QString("File added to the image."));

@@ -306,7 +306,7 @@
     </message>
     <message>
         <source>Файл %1 Считан в Образ КД!</source>
-        <translation>File %1 loaded into the image!</translation>
+        <translation>File %1 loaded into the quasi-disk image.</translation>
     </message>
     <message>
         <source>Файл НЕ Записан! - Отмена записи.</source>

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -86,6 +89,18 @@ void Editor::Load(const std::vector<uint8_t>& image) {
   Write_bytes(path, image);
   query.open_files.push_back(path);
   Action("FileOpen1")->trigger();
+}
+
+std::function<int(QDialog&)> Rename_to(const QString& text) {
+  return [text](QDialog& d) {
+    auto* edit = d.findChild<QLineEdit*>("FN_edit");
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    auto* button = d.findChild<QPushButton*>(text.isEmpty() ? "FN_NO" : "FN_OK");
+    if (!button->isEnabled()) return -1;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return d.result();
+  };
 }
 
 QString Temp_folder() {

@@ -60,6 +60,10 @@ struct Editor : Editor_windows {
   void Load(const std::vector<uint8_t>& image);
 };
 
+// The rename dialog's answer: text typed into its field, then Изменить (or Отмена for no
+// text); -1 when Изменить is disabled.
+std::function<int(QDialog&)> Rename_to(const QString& text);
+
 // A fresh folder for host files, removed with its content.
 QString Temp_folder();
 void Write_bytes(const QString& path, const std::vector<uint8_t>& bytes);

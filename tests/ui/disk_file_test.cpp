@@ -95,13 +95,7 @@ class Disk_file_test : public QObject {
     QCOMPARE(e.Cell(0, 0).left(8), QString("0 GAME  "));
     QCOMPARE(e.Find<Dir_grid>("Tab_fn")->Current_selected_slot(), 0);  // the first cell
     QCOMPARE(Used(e), QString("3"));
-    e.query.modals = {[](QDialog& d) {
-      auto* edit = d.findChild<QLineEdit*>("FN_edit");
-      edit->clear();
-      QTest::keyClicks(edit, "NEW.COM");
-      QTest::mouseClick(d.findChild<QPushButton*>("FN_OK"), Qt::LeftButton);
-      return d.result();
-    }};
+    e.query.modals = {Rename_to("NEW.COM")};
     Click(e, "REN_File");
     QCOMPARE(e.Cell(0, 0).left(8), QString("0 NEW   "));
 

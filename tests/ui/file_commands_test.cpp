@@ -36,18 +36,6 @@ std::vector<uint8_t> Image(const std::function<void(kd::KD_state&)>& more = {}) 
 
 // A rename dialog run: types text into FN_edit and presses "Изменить", or "Отмена" when
 // text is empty.
-std::function<int(QDialog&)> Rename_to(const QString& text) {
-  return [text](QDialog& d) {
-    auto* edit = d.findChild<QLineEdit*>("FN_edit");
-    edit->clear();
-    QTest::keyClicks(edit, text);
-    auto* button = d.findChild<QPushButton*>(text.isEmpty() ? "FN_NO" : "FN_OK");
-    if (!button->isEnabled()) return -1;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return d.result();
-  };
-}
-
 std::vector<uint8_t> Directory(const kd::KD_state& kd) {
   std::vector<uint8_t> user_bytes;
   for (int e = 0; e < kd::Dir_entries; ++e) user_bytes.push_back(kd.KD_image[kd::Entry_offset(e)]);

@@ -29,16 +29,6 @@ std::vector<uint8_t> Image(Editor& e) { return {e.form.State().KD_image.begin(),
 Dir_grid* Grid(Editor& e) { return e.form.findChild<Dir_grid*>("Tab_fn"); }
 void Click(Editor& e, const char* button) { e.Find<QPushButton>(button)->click(); }
 
-std::function<int(QDialog&)> Rename_to(const QString& text) {
-  return [text](QDialog& d) {
-    auto* edit = d.findChild<QLineEdit*>("FN_edit");
-    edit->clear();
-    QTest::keyClicks(edit, text);
-    QTest::mouseClick(d.findChild<QPushButton*>("FN_OK"), Qt::LeftButton);
-    return d.result();
-  };
-}
-
 struct Step_case {
   const char* what;
   std::vector<uint8_t> image;

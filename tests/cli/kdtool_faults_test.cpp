@@ -51,6 +51,12 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   kd::test::Write_file(dir.Path("a.edd"), {kd->KD_image.begin(), kd->KD_image.end()});
   kd->KD_image[kd::Checksum_table] ^= 1;
   kd::test::Write_file(dir.Path("damaged.edd"), {kd->KD_image.begin(), kd->KD_image.end()});
+  // Three disks: files, never formatted, a wrong checksum table.
+  std::vector<uint8_t> disks(kd->KD_image.begin(), kd->KD_image.end());
+  disks[kd::Checksum_table] ^= 1;
+  disks.resize(2 * kd::Image_size, 0);
+  disks.insert(disks.end(), kd->KD_image.begin(), kd->KD_image.end());
+  kd::test::Write_file(dir.Path("r.bin"), disks);
   kd::test::Write_file(dir.Path("old.edd"), {1, 2, 3});
   kd::test::Write_file(dir.Path("dest.bin"), {4, 5, 6});
   kd::test::Write_file(dir.Path("host.bin"), Pattern(30000, 2));
@@ -72,6 +78,11 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"check", dir.Path("damaged.edd"), "--repair"},
       {"pack", dir.Path("old.edd"), dir.Path("tree"), "--force"},
       {"unpack", a, dir.Path("out"), "--force"},
+      {"add", dir.Path("r.bin"), dir.Path("host.bin"), "--disk", "1"},
+      {"new", dir.Path("r.bin"), "--disk", "2"},
+      {"check", dir.Path("r.bin"), "--repair", "--disk", "3"},
+      {"split", dir.Path("r.bin"), dir.Path("parts"), "--force"},
+      {"join", dir.Path("old.edd"), a, dir.Path("damaged.edd"), "--force"},
   };
   int faults = 0;
   for (const auto& command : commands) {

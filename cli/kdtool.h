@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kd/add_file.h"
 #include "kd/host_file.h"
 #include "kd/image_file.h"
 #include "kd/kd_state.h"
@@ -26,6 +27,9 @@ struct Failure : std::runtime_error {
 // name in the image ("file exists: 0:A.TXT").
 Failure Host_file_exists(const std::string& path);
 
+// Why an add failed: "no free space", "no free directory entries" or "write failed".
+std::string Add_failure_text(kd::Add_outcome outcome);
+
 // Wrong usage: the message, the usage text and exit status 2.
 struct Usage_error : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -38,6 +42,8 @@ struct Args {
   std::string as_name;             // the value of --as
   int disk = 0;                    // the value of --disk, 1..16; 0 without it
   int disks = 0;                   // the value of --disks, 1..16; 0 without it
+  int from_disk = 0, to_disk = 0;  // the values of cp's --from-disk and --to-disk
+  std::string disk_flag = "--disk";  // what messages call the choice of disk
   std::FILE* in = stdin;           // what "-" reads
   std::FILE* out = stdout;         // where listings, reports and "-" go
   std::FILE* err = stderr;         // where a command that goes on after a failure says so
@@ -180,6 +186,7 @@ int Cmd_check(const Args& args);
 int Cmd_pack(const Args& args);
 int Cmd_unpack(const Args& args);
 int Cmd_split(const Args& args);
+int Cmd_cp(const Args& args);
 int Cmd_join(const Args& args);
 
 }  // namespace kdtool

@@ -126,17 +126,6 @@ std::optional<int> Listed_slot_number(const kd::KD_state& kd, const std::string&
   return slot;
 }
 
-const char* Failure_text(kd::Add_outcome outcome) {
-  switch (outcome) {
-    case kd::Add_outcome::No_space:
-      return "no free space";
-    case kd::Add_outcome::No_dir_space:
-      return "no free directory entries";
-    default:
-      return "write failed";
-  }
-}
-
 std::vector<uint8_t> Read_all(std::FILE* in) {
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
@@ -147,6 +136,17 @@ std::vector<uint8_t> Read_all(std::FILE* in) {
 }
 
 }  // namespace
+
+std::string Add_failure_text(kd::Add_outcome outcome) {
+  switch (outcome) {
+    case kd::Add_outcome::No_space:
+      return "no free space";
+    case kd::Add_outcome::No_dir_space:
+      return "no free directory entries";
+    default:
+      return "write failed";
+  }
+}
 
 Failure Host_file_exists(const std::string& path) {
   return Failure("host file exists: " + path + " (--force replaces it)");
@@ -178,10 +178,11 @@ std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t, kd::Image_size>
 
 int Chosen_disk(const std::string& path, int disks, const Args& args) {
   if (args.disk > disks)
-    throw Usage_error("--disk " + std::to_string(args.disk) + ": " + path + " holds " +
+    throw Usage_error(args.disk_flag + " " + std::to_string(args.disk) + ": " + path + " holds " +
                       Count_text(disks, "disk"));
   if (args.disk == 0 && disks > 1)
-    throw Usage_error(path + " holds " + std::to_string(disks) + " disks; choose one with --disk K");
+    throw Usage_error(path + " holds " + std::to_string(disks) + " disks; choose one with " +
+                      args.disk_flag + " K");
   return args.disk == 0 ? 1 : args.disk;
 }
 
@@ -335,7 +336,7 @@ void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, co
   } else {
     outcome = kd::Add_host_file(kd, key, host, none, none);
   }
-  if (outcome != kd::Add_outcome::Ok) throw Failure(Failure_text(outcome));
+  if (outcome != kd::Add_outcome::Ok) throw Failure(Add_failure_text(outcome));
 }
 
 void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys,

@@ -46,6 +46,9 @@ const Command commands[] = {
      "make an image of DIR (DIR/uN: user N)"},
     {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--disk"}, "unpack IMAGE DIR [--force] [--text]",
      "write all files to DIR (user N: DIR/uN)"},
+    {"cp", Cmd_cp, 3, SIZE_MAX, {"--replace", "--from-disk", "--to-disk"},
+     "cp FROM NAME... TO [--replace] [--from-disk K] [--to-disk K]",
+     "copy files between images or disks, all or none"},
     {"split", Cmd_split, 2, 2, {"--force"}, "split FILE DIR [--force]",
      "write each disk of FILE as DIR/diskK.edd"},
     {"join", Cmd_join, 2, SIZE_MAX, {"--force"}, "join FILE EDD... [--force]",
@@ -74,8 +77,9 @@ void Print_help(std::FILE* to) {
                "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"
                "is the file in slot N of ls --json. add and pack say which host files get\n"
                "another name (--quiet: they do not). --text converts LF <-> CR LF and ^Z.\n"
-               "--disk K: every command but split and join acts on disk K of a file of\n"
-               "several disks (ls and check take every disk without it).\n"
+               "--disk K: every command but cp, split and join acts on disk K of a file of\n"
+               "several disks (ls and check take every disk without it); cp takes\n"
+               "--from-disk K and --to-disk K.\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
                "See man kdtool for more.\n");
 }
@@ -116,13 +120,13 @@ Args Parse(const Command& command, int argc, char** argv) {
       if (++i == argc) throw Usage_error("--as needs a name");
       args.as_name = argv[i];
     }
-    if (a == "--disk" || a == "--disks") {
+    if (a == "--disk" || a == "--disks" || a == "--from-disk" || a == "--to-disk") {
       const std::string value = ++i < argc ? argv[i] : "";
       const bool number = !value.empty() && value.size() <= 2 &&
                           std::all_of(value.begin(), value.end(), ::isdigit);
       const int n = number ? std::stoi(value) : 0;
       if (n < 1 || n > 16) throw Usage_error(a + " needs a number from 1 to 16");
-      (a == "--disk" ? args.disk : args.disks) = n;
+      (a == "--disk" ? args.disk : a == "--disks" ? args.disks : a == "--from-disk" ? args.from_disk : args.to_disk) = n;
     }
     args.flags.push_back(a);
   }

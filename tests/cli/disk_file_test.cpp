@@ -186,4 +186,47 @@ TEST_F(Disk_file, SizesThatAreNoWholeNumberOfDisksAreRefused) {
   Expect({"check z.edd", 0, "checksums: ok\ndirectory: ok\n", ""});
 }
 
+// cp: the records of get, the names and space checks of add, all or nothing.
+TEST_F(Disk_file, CpCopiesFilesBetweenImagesAndDisksAllOrNothing) {
+  Write_file(dir.Path("A.TXT"), {'h', 'i', '\r', '\n', 0x1A});
+  Write_file(dir.Path("B.BIN"), Pattern(5000, 4));
+  Expect({"new a.edd", 0, "", ""});
+  Expect({"add a.edd A.TXT B.BIN", 0, "", ""});
+  Expect({"add a.edd A.TXT --as 3:C.TXT", 0, "", ""});
+  Expect({"new r.bin --disks 3", 0, "", ""});
+  const auto blank = File();
+  Expect({"cp a.edd '*:*.*' r.bin --to-disk 2", 0, "", ""});
+  Expect({"ls r.bin --disk 2", 0, "0 A        TXT   1K\n0 B        BIN   5K\n3 C        TXT   1K\n*", ""});
+  for (const char* name : {"A.TXT", "B.BIN", "3:C.TXT"})  // the same records as get gives
+    EXPECT_EQ(Run(std::string("get r.bin ") + name + " - --disk 2").out, Run(std::string("get a.edd ") + name + " -").out) << name;
+  for (int k : {1, 3}) EXPECT_EQ(Disk_of(File(), k), Disk_of(blank, k));
+  const auto copied = File();
+  // clang-format off
+  const Case refused[] = {
+      {"cp a.edd A.TXT r.bin --to-disk 2", 1, "", "kdtool: 0:A.TXT exists on r.bin disk 2 (--replace replaces it)\n"},
+      {"cp a.edd A.TXT NOPE.TXT r.bin --to-disk 3", 1, "", "kdtool: no such file: NOPE.TXT\n"},
+      {"cp a.edd A.TXT r.bin", 2, "", "kdtool: r.bin holds 3 disks; choose one with --to-disk K\n*"},
+      {"cp r.bin A.TXT r.bin --from-disk 2 --to-disk 2", 1, "", "kdtool: FROM and TO are the same disk: r.bin disk 2\n"},
+      {"cp r.bin A.TXT a.edd", 2, "", "kdtool: r.bin holds 3 disks; choose one with --from-disk K\n*"},
+  };
+  // clang-format on
+  for (const auto& c : refused) {
+    Expect(c);
+    EXPECT_EQ(File(), copied) << c.args;
+  }
+  // Between two disks of one file; the others stay as they were.
+  Expect({"cp r.bin '3:*.*' r.bin --from-disk 2 --to-disk 3", 0, "", ""});
+  Expect({"ls r.bin --disk 3", 0, "3 C        TXT   1K\n*", ""});
+  EXPECT_EQ(Disk_of(File(), 2), Disk_of(copied, 2));
+  Expect({"cp a.edd A.TXT r.bin --to-disk 2 --replace", 0, "", ""});
+  // A target with room for A.TXT but not B.BIN takes neither.
+  auto full = kd::test::Blank_state();
+  kd::test::Add_bytes(*full, "BIG", "BIN", Pattern(230 * 1024));
+  kd::KS_kd(*full);
+  Write_image(*full, "t.edd");
+  const auto before = File("t.edd");
+  Expect({"cp a.edd A.TXT B.BIN t.edd", 1, "", "kdtool: no free space on t.edd for 0:B.BIN\n"});
+  EXPECT_EQ(File("t.edd"), before);
+}
+
 }  // namespace

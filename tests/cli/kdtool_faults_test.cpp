@@ -83,6 +83,7 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"check", dir.Path("r.bin"), "--repair", "--disk", "3"},
       {"split", dir.Path("r.bin"), dir.Path("parts"), "--force"},
       {"join", dir.Path("old.edd"), a, dir.Path("damaged.edd"), "--force"},
+      {"cp", a, "F.BIN", dir.Path("r.bin"), "--to-disk", "1", "--replace"},
   };
   int faults = 0;
   for (const auto& command : commands) {

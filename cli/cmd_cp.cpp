@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <map>
+
+#include "cli/kdtool.h"
+#include "kd/add_file.h"
+#include "kd/directory.h"
+#include "kd/image_file.h"
+#include "kd/rename_delete.h"
+
+namespace kdtool {
+namespace {
+
+// The files a cp copies: each key once, with its whole records.
+using Files = std::map<kd::Slot, std::vector<uint8_t>>;
+
+Files Read_files(kd::KD_state& kd, const std::vector<std::string>& names) {
+  Files files;
+  for (const std::string& name : names)
+    for (int slot : Find_files(kd, name)) {
+      std::vector<uint8_t> records;
+      const bool whole = Copy_file(kd, slot, false, [&](const uint8_t* bytes, size_t n) {
+        records.insert(records.end(), bytes, bytes + n);
+      });
+      if (!whole) throw Failure("read error: " + Name_text(kd.File_tab[slot]));
+      kd::Slot key{};
+      std::copy_n(kd.File_tab[slot].begin(), kd::File_key_size, key.begin());
+      files[key] = std::move(records);
+    }
+  return files;
+}
+
+// The args of one side of the copy: its disk as --disk, named by its own flag.
+Args Side(const Args& args, int disk, const char* flag) {
+  Args side = args;
+  side.disk = disk;
+  side.disk_flag = flag;
+  return side;
+}
+
+}  // namespace
+
+int Cmd_cp(const Args& args) {
+  const std::string& from = args.operands.front();
+  const std::string& to = args.operands.back();
+  const std::vector<std::string> names(args.operands.begin() + 1, args.operands.end() - 1);
+  const auto from_identity = kd::Identity_of(from), to_identity = kd::Identity_of(to);
+  const bool one_file = from == to || (from_identity && to_identity && from_identity->Same_file(*to_identity));
+  Files files;
+  if (!one_file) {  // read whole, and the source's lock let go before the target's is taken
+    const auto lock = Lock_image(from, kd::Lock_mode::Shared, args);
+    Disk_image source = Load_disk(from, Side(args, args.from_disk, "--from-disk"));
+    files = Read_files(*source.kd, names);
+  }
+  const auto lock = Lock_image(to, kd::Lock_mode::Exclusive, args);
+  Disk_image target = Load_disk(to, Side(args, args.to_disk, "--to-disk"));
+  if (one_file) {
+    const int k = Chosen_disk(from, kd::Disk_count(target.file), Side(args, args.from_disk, "--from-disk"));
+    if (k == target.disk) throw Failure("FROM and TO are the same disk: " + target.Name());
+    if (!kd::Is_formatted(kd::Disk(target.file, k))) throw Not_formatted(from, k);
+    files = Read_files(*Scan_disk(kd::Disk(target.file, k)), names);
+  }
+  const std::string damage = Checksum_damage(target);
+  kd::KD_state& kd = *target.kd;
+  for (const auto& [key, records] : files)  // every clash before anything changes
+    if (kd::Listed_slot(kd, key) >= 0 && !args.Has("--replace"))
+      throw Failure(Name_text(key) + " exists on " + target.Name() + " (--replace replaces it)");
+  for (const auto& [key, records] : files) {
+    if (const int slot = kd::Listed_slot(kd, key); slot >= 0) kd::Delete_file(kd, slot);
+    const auto outcome = kd::Add_file_bytes(kd, key, records, [](int64_t) {});
+    if (outcome != kd::Add_outcome::Ok)
+      throw Failure(Add_failure_text(outcome) + " on " + target.Name() + " for " + Name_text(key));
+  }
+  Save_disk(target, damage, args);
+  return 0;
+}
+
+}  // namespace kdtool

@@ -9,7 +9,7 @@
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
-  setWindowTitle("About");
+  setWindowTitle(tr("About"));
   setFixedSize(298, 216);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -40,7 +40,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
         tr("Замечания и предложения по программе присылайте в трекер задач проекта kvasar."),
         {8, 104, 240, 52}, true);
 
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setObjectName("OKButton");
   ok->setGeometry(120, 178, 65, 33);
   ok->setDefault(true);

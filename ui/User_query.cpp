@@ -11,15 +11,13 @@
 
 namespace {
 
-// Qt reads the pattern in the brackets; "*" is what shows every file on this host.
-const char* const All_files = "All Files (*)";
-
 QString Run_file_dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& file_name) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
-  dialog.setNameFilter(All_files);
+  // Qt reads the pattern in the brackets; "*" is what shows every file on this host.
+  dialog.setNameFilter(QCoreApplication::translate("User_query", "All Files (*)"));
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!file_name.isEmpty()) dialog.selectFile(file_name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

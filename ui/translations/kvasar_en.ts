@@ -34,6 +34,14 @@
         <source>Замечания и предложения по программе присылайте в трекер задач проекта kvasar.</source>
         <translation>Send remarks and suggestions to the kvasar project&apos;s issue tracker.</translation>
     </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -446,6 +454,10 @@
     <message>
         <source>Нет для всех</source>
         <translation>No to all</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>All Files (*)</translation>
     </message>
 </context>
 <context>

@@ -155,15 +155,8 @@ void TSDIAppForm::Apply_step(int disk, const std::vector<kd::Byte_run>& runs, bo
   Whole_file();
   disk_ = disk;
   ToolBar1->Disk_box->setCurrentIndex(disk - 1);
-  const auto bytes = kd::Disk(file_, disk_);
-  kd::Apply_runs(bytes, runs, undoing);
-  disk_formatted_ = kd::Is_formatted(bytes);
-  if (disk_formatted_) {
-    std::copy(bytes.begin(), bytes.end(), kd_->KD_image.begin());
-    kd::Read_dir_kd(*kd_);
-  } else {
-    Show_not_formatted();
-  }
+  kd::Apply_runs(kd::Disk(file_, disk_), runs, undoing);
+  Scan_chosen_disk();
   kd_->KD_changed = 1;
   Show_directory();
   Tab_fn->Select(selected);
@@ -703,31 +696,30 @@ void TSDIAppForm::FileSave1Execute() {
 }
 
 void TSDIAppForm::Load_chosen_disk() {
+  if (Scan_chosen_disk()) return;
+  const QString k = QString::number(disk_);
+  if (query_->Ask_yes_no(tr("Диск %1 не размечен. Разметить?").arg(k), tr("Диск не размечен"), false)) {
+    Step_scope step(*this);  // from the disk as it is: zero bytes
+    kd::Clear_KD(*kd_);      // formatted, and so changed
+    disk_formatted_ = true;
+    step.Done(tr("разметка диска %1").arg(k));
+  }
+}
+
+bool TSDIAppForm::Scan_chosen_disk() {
   const auto disk = kd::Disk(file_, disk_);
   disk_formatted_ = kd::Is_formatted(disk);
   if (disk_formatted_) {
     std::copy(disk.begin(), disk.end(), kd_->KD_image.begin());
     kd::Read_dir_kd(*kd_);
-    return;
+    return true;
   }
-  const QString k = QString::number(disk_);
-  if (query_->Ask_yes_no(tr("Диск %1 не размечен. Разметить?").arg(k), tr("Диск не размечен"), false)) {
-    kd_->KD_image.fill(0);  // the step starts from the disk as it is
-    Step_scope step(*this);
-    kd::Clear_KD(*kd_);  // formatted, and so changed
-    disk_formatted_ = true;
-    step.Done(tr("разметка диска %1").arg(k));
-    return;
-  }
-  Show_not_formatted();
-}
-
-void TSDIAppForm::Show_not_formatted() {
   // The blank listing; the disk itself stays zero bytes.
   const uint8_t changed = kd_->KD_changed;
   kd::Clear_KD(*kd_);
   kd_->KD_image.fill(0);
   kd_->KD_changed = changed;
+  return false;
 }
 
 void TSDIAppForm::Choose_disk(int k) {

@@ -137,8 +137,9 @@ class TSDIAppForm : public QMainWindow {
   bool Disk_refused();
   // Closes every viewer, or those whose file is gone or changed on the chosen disk.
   void Close_viewers(bool all);
-  // The chosen disk, never formatted, as a blank listing without room.
-  void Show_not_formatted();
+  // Puts the chosen disk into kd_ and scans it; a disk never formatted becomes the blank
+  // listing without room (its bytes stay zero). Whether it was formatted.
+  bool Scan_chosen_disk();
 
   // Undo and redo: what a command changed on the chosen disk becomes one step of the
   // history when Done is called with the step's text and anything changed.

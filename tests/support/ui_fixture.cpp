@@ -103,6 +103,12 @@ std::function<int(QDialog&)> Rename_to(const QString& text) {
   };
 }
 
+bool Fits(const QLabel* label) {
+  if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
+  const QSize needs = label->sizeHint();
+  return needs.width() <= label->width() && needs.height() <= label->height();
+}
+
 QString Temp_folder() {
   static QTemporaryDir root;  // removed with its content when the tests end
   static int count = 0;

@@ -64,6 +64,9 @@ struct Editor : Editor_windows {
 // text); -1 when Изменить is disabled.
 std::function<int(QDialog&)> Rename_to(const QString& text);
 
+// Whether a label shows its text whole, by Qt's own measure of what the label needs.
+bool Fits(const QLabel* label);
+
 // A fresh folder for host files, removed with its content.
 QString Temp_folder();
 void Write_bytes(const QString& path, const std::vector<uint8_t>& bytes);

@@ -38,13 +38,6 @@ QString Focus_name() {
   return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none";
 }
 
-// Whether a label shows its text whole, by Qt's own measure of what the label needs.
-bool Fits(const QLabel* label) {
-  if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
-  const QSize needs = label->sizeHint();
-  return needs.width() <= label->width() && needs.height() <= label->height();
-}
-
 const QStringList Tab_order = {"ADD_to_EDD", "DEL_on_EDD", "TEST_KS", "Edit1",
                                "Edit2", "Tab_fn", "REN_File", "LOAD_of_EDD"};
 

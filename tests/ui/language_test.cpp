@@ -15,14 +15,8 @@
 
 namespace {
 
-bool Fits(const QLabel* label) {
-  if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
-  const QSize needs = label->sizeHint();
-  return needs.width() <= label->width() && needs.height() <= label->height();
-}
-
 // The text itself, with a little room on each side (the style's minimum width is no text).
-bool Fits(const QPushButton* button) {
+bool Button_fits(const QPushButton* button) {
   return button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width();
 }
 
@@ -32,7 +26,7 @@ void Expect_every_text_whole(QWidget& window) {
     if (!label->text().isEmpty() && label->isVisibleTo(&window))
       QVERIFY2(Fits(label), qPrintable(label->objectName() + ": " + label->text()));
   for (const QPushButton* button : window.findChildren<QPushButton*>())
-    QVERIFY2(Fits(button), qPrintable(button->objectName() + ": " + button->text()));
+    QVERIFY2(Button_fits(button), qPrintable(button->objectName() + ": " + button->text()));
 }
 
 std::vector<uint8_t> One_file() {

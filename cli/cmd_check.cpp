@@ -16,7 +16,7 @@ namespace {
 // The file of directory entry e, for messages.
 std::string Entry_name(const kd::KD_state& kd, int e) {
   kd::Slot key;
-  std::copy_n(&kd.KD_image[kd::Entry_offset(e)], kd::Slot_size, key.begin());
+  std::copy_n(kd.Entry(e), kd::Slot_size, key.begin());
   return Name_text(key);
 }
 
@@ -28,7 +28,8 @@ std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p) {
   const std::string value = std::to_string(p.value);
   switch (p.kind) {
     case Kind::Block_outside:
-      return "block " + value + " of " + name + " is outside the data blocks 2..235";
+      return "block " + value + " of " + name + " is outside the data blocks 2.." +
+             std::to_string(kd.Max_blok - 1);
     case Kind::Block_shared:
       return "block " + value + " is claimed by " + name + " and " + Entry_name(kd, p.other);
     case Kind::Block_twice:
@@ -103,8 +104,7 @@ int Cmd_check(const Args& args) {
   bool sound = true, repaired = false;
   std::string report;
   const auto kd = std::make_unique<kd::KD_state>();
-  kd::Clear_KD(*kd);
-  kd::Read_disks(path, kd->KD_image, [&](int k, int disks) {
+  kd::Read_disks(path, *kd, [&](int k, int disks) {
     if (repair) file.insert(file.end(), kd->KD_image.begin(), kd->KD_image.end());
     const auto [first, last] = Disks_to_go_through(path, disks, args);
     if (k < first || k > last) return;

@@ -13,13 +13,13 @@ namespace {
 // The listed slots to show: every one, or those that the name arguments match; counts
 // each argument's matches into matched.
 std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<size_t>& matched) {
-  std::vector<bool> shown(kd::Dir_entries, args.operands.size() == 1);
+  std::vector<bool> shown(kd.layout->dir_entries, args.operands.size() == 1);
   for (size_t i = 1; i < args.operands.size(); ++i)
     for (int slot : Match_files(kd, args.operands[i])) {
       shown[slot] = true;
       ++matched[i];
     }
-  for (int l = 0; l < kd::Dir_entries; ++l) shown[l] = shown[l] && kd::Slot_is_listed(kd, l);
+  for (int l = 0; l < kd.layout->dir_entries; ++l) shown[l] = shown[l] && kd::Slot_is_listed(kd, l);
   return shown;
 }
 
@@ -27,7 +27,7 @@ std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<si
 std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool json,
                     const std::string& front) {
   std::string text;
-  for (int l = 0; l < kd::Dir_entries; ++l) {
+  for (int l = 0; l < kd.layout->dir_entries; ++l) {
     if (!shown[l]) continue;
     if (!json) {
       // The grid's cell text with a blank between name and extension ("U NAME____ EXT  nK").
@@ -64,8 +64,7 @@ int Cmd_ls(const Args& args) {
   std::vector<std::string> listings;
   bool every_disk = false;  // each disk under its number
   const auto kd = std::make_unique<kd::KD_state>();
-  kd::Clear_KD(*kd);
-  kd::Read_disks(path, kd->KD_image, [&](int k, int disks) {
+  kd::Read_disks(path, *kd, [&](int k, int disks) {
     const auto [first, last] = Disks_to_go_through(path, disks, args);
     every_disk = last > first;
     if (k < first || k > last) return;

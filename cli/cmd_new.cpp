@@ -14,7 +14,7 @@ void Replace_disk(const std::string& path, const kd::KD_state& disk, const Args&
   if (kd::Is_formatted(kd::Disk(file, k)) && !args.Has("--force")) {
     const auto old = Scan_disk(kd::Disk(file, k));
     int files = 0;
-    for (int l = 0; l < kd::Dir_entries; ++l) files += kd::Slot_is_listed(*old, l);
+    for (int l = 0; l < old->layout->dir_entries; ++l) files += kd::Slot_is_listed(*old, l);
     if (files > 0)
       throw Failure("disk " + std::to_string(k) + " of " + path + " holds " +
                     Count_text(files, "file") + " (--force replaces the disk)");

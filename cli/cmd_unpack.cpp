@@ -59,7 +59,7 @@ int Cmd_unpack(const Args& args) {
   // User area 0 goes into the folder itself, user area N into its subfolder uN. A file is
   // written once however many times its first extent is listed.
   std::vector<std::vector<int>> by_user(16);
-  for (int l = 0; l < kd::Dir_entries; ++l)
+  for (int l = 0; l < kd->layout->dir_entries; ++l)
     if (kd::Slot_is_listed(*kd, l) && kd::Listed_slot(*kd, kd->File_tab[l]) == l)
       by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
   std::map<int, fs::path> user_folders;

@@ -55,12 +55,12 @@ struct Args {
 // more than a second.
 kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args);
 
-// Reads a whole image file of 1 to 16 disks (refusing any other size), under the
-// command's lock.
+// Reads a whole image file of 1 to 16 disks or a floppy (refusing any other size), under
+// the command's lock.
 kd::File_bytes Load_file(const std::string& path);
 
 // A disk, scanned into a new state.
-std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t, kd::Image_size> disk);
+std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t> disk);
 
 // The disk a command acts on in a file of disks: --disk K, or the only one; a Usage_error
 // for a K the file does not hold and for a file of several disks without --disk.

@@ -106,7 +106,7 @@ std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argume
   const std::string name = text.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
   std::vector<int> slots;
-  for (int l = 0; l < kd::Dir_entries; ++l) {
+  for (int l = 0; l < kd.layout->dir_entries; ++l) {
     const kd::Slot& slot = kd.File_tab[l];
     // One file however many times its first extent is listed: its first listed slot.
     if (kd::Slot_is_listed(kd, l) && kd::Listed_slot(kd, slot) == l &&
@@ -119,10 +119,10 @@ std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argume
 }
 
 std::optional<int> Listed_slot_number(const kd::KD_state& kd, const std::string& digits) {
-  if (digits.empty() || digits.size() > 2 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+  if (digits.empty() || digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
     return std::nullopt;
   const int slot = std::stoi(digits);
-  if (slot >= kd::Dir_entries || !kd::Slot_is_listed(kd, slot)) return std::nullopt;
+  if (slot >= kd.layout->dir_entries || !kd::Slot_is_listed(kd, slot)) return std::nullopt;
   return slot;
 }
 
@@ -164,12 +164,12 @@ kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Arg
 
 kd::File_bytes Load_file(const std::string& path) {
   kd::File_bytes file;
-  kd::Load_image_file(path, file);
+  kd::Load_image_file(path, file, {}, {}, kd::Image_kinds::Floppies_too);
   return file;
 }
 
-std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t, kd::Image_size> disk) {
-  auto kd = std::make_unique<kd::KD_state>();
+std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t> disk) {
+  auto kd = std::make_unique<kd::KD_state>(*kd::File_layout(static_cast<int64_t>(disk.size())));
   kd::Clear_KD(*kd);
   std::copy(disk.begin(), disk.end(), kd->KD_image.begin());
   kd::Read_dir_kd(*kd);
@@ -215,11 +215,11 @@ std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sec
   for (int s : sectors) damaged_block[s / kd::Records_per_block] = true;
   std::string places = damaged_block[0] || damaged_block[1] ? "the directory" : "";
   std::string files;
-  for (int l = 0; l < kd::Dir_entries; ++l) {
+  for (int l = 0; l < kd.layout->dir_entries; ++l) {
     if (!kd::Slot_is_listed(kd, l) || kd::Listed_slot(kd, kd.File_tab[l]) != l) continue;
     bool hit = false;  // a data block of any extent of the file holds one of the sectors
-    for (int e = 0; e < kd::Dir_entries && !hit; ++e) {
-      const uint8_t* entry = &kd.KD_image[kd::Entry_offset(e)];
+    for (int e = 0; e < kd.layout->dir_entries && !hit; ++e) {
+      const uint8_t* entry = kd.Entry(e);
       if (!std::equal(entry, entry + kd::File_key_size, kd.File_tab[l].begin())) continue;
       for (int b = 0; b < kd::Blocks_per_extent; ++b) {
         const uint8_t block = entry[kd::Blocks_byte + b];  // 0: none; 1 is the directory's

@@ -34,11 +34,12 @@ int Add_blok_v_kat(KD_state& kd) {
     cur[RC_byte] = 0;
     kd.Cur_blocks.fill(0);
   }
-  if (cur[RC_byte] % Records_per_block == 0) {
+  const int records_per_block = kd.layout->records_per_block;
+  if (cur[RC_byte] % records_per_block == 0) {
     int b = 2;
     while (b < kd.Max_blok && kd.Blok_map[b] == 1) ++b;
     if (b >= kd.Max_blok) return 1;
-    kd.Cur_blocks[cur[RC_byte] / Records_per_block] = static_cast<uint8_t>(b);
+    Set_block_number(*kd.layout, kd.Cur_blocks.data(), cur[RC_byte] / records_per_block, b);
     kd.Blok_map[b] = 1;
   }
   ++cur[RC_byte];

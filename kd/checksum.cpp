@@ -20,6 +20,7 @@ bool Entry_right(const KD_state& kd, int s, uint8_t checksum) {
 
 int32_t KS_kd(KD_state& kd) {
   int32_t count = 0;
+  if (!kd.layout->checksums) return count;
   for (int s = 0; s < Sector_count; ++s) {
     const uint8_t checksum = Checksum(kd, s);
     if (Entry_right(kd, s, checksum)) continue;
@@ -31,6 +32,7 @@ int32_t KS_kd(KD_state& kd) {
 
 std::vector<int> Wrong_sectors(const KD_state& kd) {
   std::vector<int> wrong;
+  if (!kd.layout->checksums) return wrong;
   for (int s = 0; s < Sector_count; ++s)
     if (!Entry_right(kd, s, Checksum(kd, s))) wrong.push_back(s);
   return wrong;

@@ -23,8 +23,8 @@ namespace {
 bool Extent_beyond_gap(KD_state& kd) {
   Slot& cur = kd.Cur_entry();
   while (Poisk_file(kd, Cur_slot) != 0) ++cur[EX_byte];
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
     if (std::equal(entry, entry + File_key_size, cur.begin()) && entry[EX_byte] > cur[EX_byte])
       return true;
   }
@@ -73,16 +73,16 @@ std::vector<uint8_t> File_bytes_of(KD_state& kd, int slot) {
 
 std::vector<int> File_blocks(const KD_state& kd, int slot) {
   std::vector<std::pair<int, int>> extents;  // extent number, directory entry
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
     if (std::equal(entry, entry + File_key_size, kd.File_tab[slot].begin()))
       extents.emplace_back(entry[EX_byte], e);
   }
   std::sort(extents.begin(), extents.end());
   std::vector<int> blocks;
   for (const auto& [ex, e] : extents)
-    for (int b = 0; b < Blocks_per_extent; ++b)
-      if (const uint8_t block = kd.KD_image[Entry_offset(e) + Blocks_byte + b]; block != 0)
+    for (int k = 0; k < Blocks_in_extent(*kd.layout); ++k)
+      if (const int block = Block_number(*kd.layout, kd.Entry(e) + Blocks_byte, k); block != 0)
         blocks.push_back(block);
   return blocks;
 }

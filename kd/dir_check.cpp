@@ -9,20 +9,18 @@ namespace {
 
 using Kind = Dir_problem::Kind;
 
-const uint8_t* Entry(const KD_state& kd, int e) { return &kd.KD_image[Entry_offset(e)]; }
-
 bool In_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
 
 bool Same_file(const uint8_t* a, const uint8_t* b) { return std::equal(a, a + File_key_size, b); }
 
 void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
-  std::array<int, 256> owner;  // the first entry that listed each block, or -1
+  std::array<int, Max_blocks> owner;  // the first entry that listed each block, or -1
   owner.fill(-1);
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t* entry = Entry(kd, e);
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
     if (!In_use(entry)) continue;
-    for (int k = 0; k < Blocks_per_extent; ++k) {
-      const int b = entry[Blocks_byte + k];
+    for (int k = 0; k < Blocks_in_extent(*kd.layout); ++k) {
+      const int b = Block_number(*kd.layout, entry + Blocks_byte, k);
       if (b == 0) continue;
       if (b < 2 || b >= kd.Max_blok) {
         problems.push_back({Kind::Block_outside, e, -1, b});
@@ -30,7 +28,7 @@ void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
       }
       if (owner[b] < 0) {
         owner[b] = e;
-      } else if (Same_file(Entry(kd, owner[b]), entry)) {
+      } else if (Same_file(kd.Entry(owner[b]), entry)) {
         problems.push_back({Kind::Block_twice, e, -1, b});
       } else {
         problems.push_back({Kind::Block_shared, owner[b], e, b});
@@ -40,15 +38,15 @@ void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
 }
 
 void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t* entry = Entry(kd, e);
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
     if (!In_use(entry)) continue;
     if (entry[RC_byte] > Records_per_extent)
       problems.push_back({Kind::RC_too_big, e, -1, entry[RC_byte]});
     bool first_of_file = true;
     std::array<bool, 256> extents{};
-    for (int o = 0; o < Dir_entries; ++o) {
-      const uint8_t* other = Entry(kd, o);
+    for (int o = 0; o < kd.layout->dir_entries; ++o) {
+      const uint8_t* other = kd.Entry(o);
       if (!Same_file(other, entry)) continue;
       if (o < e) first_of_file = false;
       if (o > e && other[EX_byte] == entry[EX_byte])
@@ -71,8 +69,8 @@ void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
 
 std::vector<Dir_problem> Check_directory(const KD_state& kd) {
   std::vector<Dir_problem> problems;
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t user = Entry(kd, e)[User_byte];
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t user = kd.Entry(e)[User_byte];
     if (user >= 0x10 && user != Free_mark) problems.push_back({Kind::Bad_user, e, -1, user});
   }
   Check_blocks(kd, problems);

@@ -13,7 +13,7 @@ namespace kd {
 
 struct Dir_problem {
   enum class Kind {
-    Block_outside,    // value: the block number, not one of the data blocks 2..235
+    Block_outside,    // value: the block number, not one of the data blocks 2..Max_blok - 1
     Block_shared,     // value: the block, claimed by entry and other of two files
     Block_twice,      // value: the block, listed twice in the file of entry
     RC_too_big,       // value: RC, above 128
@@ -23,7 +23,7 @@ struct Dir_problem {
     Bad_user,         // value: the user byte, neither 0..15 nor 0xE5 (the scan takes it as free)
   };
   Kind kind;
-  int entry;       // directory order, 0..63
+  int entry;       // directory order, from 0
   int other = -1;  // the second entry, for Block_shared and Extent_twice
   int value = 0;
 };

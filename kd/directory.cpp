@@ -15,11 +15,19 @@ bool Keys_equal(const uint8_t* entry, const Slot& slot, int key_size) {
 }
 
 int32_t Find_top_down(const KD_state& kd, int slot, int key_size) {
-  for (int i = 0; i < Dir_entries; ++i) {
-    const int32_t at = Top_down_offset(i);
+  for (int i = 0; i < kd.layout->dir_entries; ++i) {
+    const int32_t at = kd.layout->top_down_offset(i);
     if (Keys_equal(&kd.KD_image[at], kd.File_tab[slot], key_size)) return at;
   }
   return 0;
+}
+
+// Marks or frees the blocks an entry lists; numbers past the map are no blocks of the disk.
+void Mark_blocks(KD_state& kd, const uint8_t* entry, uint8_t mark) {
+  for (int k = 0; k < Blocks_in_extent(*kd.layout); ++k) {
+    const int b = Block_number(*kd.layout, entry + Blocks_byte, k);
+    if (b != 0 && b < Max_blocks) kd.Blok_map[b] = mark;
+  }
 }
 
 }  // namespace
@@ -31,16 +39,17 @@ void Refresh_after_change(KD_state& kd) {
 }
 
 void Read_dir_kd(KD_state& kd) {
+  const int entries = kd.layout->dir_entries;
   for (auto& cell : kd.Tab_fn) cell.clear();
-  std::fill(kd.Blok_map.begin(), kd.Blok_map.begin() + 241, 0);
+  kd.Blok_map.fill(0);
   kd.Blok_map[0] = kd.Blok_map[1] = 1;
   kd.Free_K = kd.Total_K;
-  kd.Free_dir = Dir_entries;
-  for (int l = 0; l < Dir_entries; ++l) kd.File_tab[l].fill(Free_mark);
+  kd.Free_dir = entries;
+  for (int l = 0; l < Max_dir_entries; ++l) kd.File_tab[l].fill(Free_mark);
 
   int files = 0;
-  for (int e = 0; e < Dir_entries && files < Dir_entries; ++e) {
-    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+  for (int e = 0; e < entries && files < entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
     if (entry[User_byte] >= 0x10) continue;
     --kd.Free_dir;
     if (entry[EX_byte] == 0) std::copy_n(entry, Slot_size, kd.File_tab[files++].begin());
@@ -58,22 +67,19 @@ void Read_dir_kd(KD_state& kd) {
 
 uint32_t File_records(const KD_state& kd, int slot) {
   uint32_t total = 0;
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
     if (Keys_equal(entry, kd.File_tab[slot], File_key_size)) total += entry[RC_byte];
   }
   return total;
 }
 
 int32_t Read_size_file(KD_state& kd, int slot) {
-  for (int e = 0; e < Dir_entries; ++e) {
-    const uint8_t* entry = &kd.KD_image[Entry_offset(e)];
-    if (!Keys_equal(entry, kd.File_tab[slot], File_key_size)) continue;
-    for (int k = 0; k < Blocks_per_extent; ++k)
-      if (entry[Blocks_byte + k] != 0) kd.Blok_map[entry[Blocks_byte + k]] = 1;
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
+    if (Keys_equal(entry, kd.File_tab[slot], File_key_size)) Mark_blocks(kd, entry, 1);
   }
-  const uint32_t total = File_records(kd, slot);
-  return static_cast<int32_t>(total / 8 + (total % 8 != 0 ? 1 : 0));
+  return Size_k(*kd.layout, File_records(kd, slot));
 }
 
 int32_t Poisk_fn(const KD_state& kd, int slot) { return Find_top_down(kd, slot, File_key_size); }
@@ -83,19 +89,18 @@ int32_t Poisk_file(const KD_state& kd, int slot) {
 }
 
 int32_t Poisk_v_kat(const KD_state& kd) {
-  for (int e = 0; e < Dir_entries; ++e)
-    if (kd.KD_image[Entry_offset(e)] == Free_mark) return Entry_offset(e);
+  for (int e = 0; e < kd.layout->dir_entries; ++e)
+    if (*kd.Entry(e) == Free_mark) return kd.layout->entry_offset(e);
   return 0;
 }
 
 void Del_file_kd(KD_state& kd, int slot) {
   const Slot& key = kd.File_tab[slot];
-  for (int i = 0; i < Dir_entries; ++i) {
-    uint8_t* entry = &kd.KD_image[Top_down_offset(i)];
+  for (int i = 0; i < kd.layout->dir_entries; ++i) {
+    uint8_t* entry = &kd.KD_image[kd.layout->top_down_offset(i)];
     if (!Keys_equal(entry, key, File_key_size)) continue;
     entry[User_byte] = Free_mark;
-    for (int k = 0; k < Blocks_per_extent; ++k)
-      if (entry[Blocks_byte + k] != 0) kd.Blok_map[entry[Blocks_byte + k]] = 0;
+    Mark_blocks(kd, entry, 0);
   }
 }
 
@@ -106,7 +111,7 @@ std::string Cell_text(const Slot& slot, int32_t size_k) {
 }
 
 int Listed_slot(const KD_state& kd, const Slot& key) {
-  for (int l = 0; l < Dir_entries; ++l)
+  for (int l = 0; l < kd.layout->dir_entries; ++l)
     if (std::equal(key.begin(), key.begin() + File_key_size, kd.File_tab[l].begin())) return l;
   return -1;
 }

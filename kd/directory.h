@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The directory scan and the primitives over the 64 directory entries.
+// The directory scan and the primitives over the directory's entries.
 // Historical names, kept as they are: Read_dir_kd, Read_size_file, Poisk_fn, Poisk_file,
 // Poisk_v_kat, Del_file_kd. Ours: the rest.
 #pragma once
@@ -36,7 +36,7 @@ void Del_file_kd(KD_state& kd, int slot);
 // The listing text of a listed file's cell (code page 1251), "A HELLO   COM  33K".
 std::string Cell_text(const Slot& slot, int32_t size_k);
 
-// The listed slot (0..63) whose file key equals key's first 12 bytes, or -1.
+// The listed slot whose file key equals key's first 12 bytes, or -1.
 int Listed_slot(const KD_state& kd, const Slot& key);
 
 // True when the last scan listed a file in the slot, however damaged its name.

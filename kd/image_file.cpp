@@ -52,31 +52,42 @@ void Check_kind(const std::string& path) {
 Image_error::Image_error(Image_problem problem, const std::string& path, int64_t size)
     : std::runtime_error(Problem_text(problem, path, size)), problem(problem) {}
 
-bool Is_formatted(std::span<const uint8_t, Image_size> disk) {
+const Layout* File_layout(int64_t size, Image_kinds kinds) {
+  if (size >= Image_size && size <= int64_t{Max_disks} * Image_size && size % Image_size == 0)
+    return &Quasi_disk;
+  const Layout* layout = Layout_of_size(size);
+  return kinds == Image_kinds::Floppies_too && layout != nullptr && !layout->checksums ? layout
+                                                                                     : nullptr;
+}
+
+bool Is_formatted(std::span<const uint8_t> disk) {
   return std::any_of(disk.begin(), disk.end(), [](uint8_t b) { return b != 0; });
 }
 
 namespace {
 
-// The number of disks of the opened file at path; refuses a size that is none.
-int Disks_of(Host_reader& reader, const std::string& path) {
+// The layout of the disks of the opened file at path; refuses a size that is none.
+const Layout& Layout_of(Host_reader& reader, const std::string& path, Image_kinds kinds) {
   const int64_t size = reader.Size();
-  if (size < Image_size || size > int64_t{Max_disks} * Image_size || size % Image_size != 0) {
+  const Layout* layout = File_layout(size, kinds);
+  if (layout == nullptr) {
     reader.Close();
     throw Image_error(Image_problem::Wrong_size, path, size);
   }
-  return static_cast<int>(size / Image_size);
+  return *layout;
 }
 
 }  // namespace
 
-int Read_disks(const std::string& path, std::span<uint8_t, Image_size> disk,
-               const Disk_sink& each_disk) {
+int Read_disks(const std::string& path, KD_state& kd, const Disk_sink& each_disk) {
   Check_kind(path);
   Host_reader reader(path);
-  const int disks = Disks_of(reader, path);
+  const Layout& layout = Layout_of(reader, path, Image_kinds::Floppies_too);
+  if (kd.layout != &layout) kd = KD_state(layout);
+  Clear_KD(kd);
+  const int disks = static_cast<int>(reader.Size() / layout.image_size);
   for (int k = 1; k <= disks; ++k) {
-    reader.Read_exact(disk.data(), Image_size);
+    reader.Read_exact(kd.KD_image.data(), kd.KD_image.size());
     each_disk(k, disks);
   }
   reader.Close();
@@ -84,16 +95,18 @@ int Read_disks(const std::string& path, std::span<uint8_t, Image_size> disk,
 }
 
 void Load_image_file(const std::string& path, File_bytes& file, const Progress& starting,
-                     const Progress& progress) {
+                     const Progress& progress, Image_kinds kinds) {
   Check_kind(path);
   Host_reader reader(path);
-  const int64_t size = int64_t{Disks_of(reader, path)} * Image_size;
+  Layout_of(reader, path, kinds);
+  const int64_t size = reader.Size();
   file.resize(static_cast<size_t>(size));
   if (starting) starting(size);
   constexpr int Chunk = 0x10000;  // read in few system calls, report in small steps
   for (int64_t i = 0; i < size; i += Chunk) {
-    reader.Read_exact(&file[static_cast<size_t>(i)], Chunk);
-    for (int64_t done = i + Piece; progress && done <= i + Chunk; done += Piece) progress(done);
+    const int64_t n = std::min<int64_t>(Chunk, size - i);  // a floppy ends in a part of one
+    reader.Read_exact(&file[static_cast<size_t>(i)], static_cast<size_t>(n));
+    for (int64_t done = i + Piece; progress && done <= i + n; done += Piece) progress(done);
   }
   reader.Close();
 }

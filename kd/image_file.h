@@ -18,6 +18,8 @@ namespace kd {
 
 // Why a path cannot be loaded as an image.
 enum class Image_problem { Missing, Folder, Fifo, Not_a_file, Wrong_size };
+// Which files count as images: files of quasi-disks only, or floppies too.
+enum class Image_kinds { Quasi_disks, Floppies_too };
 
 class Image_error : public std::runtime_error {
  public:
@@ -26,40 +28,48 @@ class Image_error : public std::runtime_error {
 };
 
 // A disk file holds 1 to 16 disks without a header: disk k (from 1) is the Image_size bytes
-// from (k - 1) * Image_size, each byte for byte what a single .EDD file holds.
+// from (k - 1) * Image_size, each byte for byte what a single .EDD file holds. A floppy
+// image (819,200 or 839,680 bytes) is a file of one disk of the floppy's layout.
 constexpr int Max_disks = 16;
 using File_bytes = std::vector<uint8_t>;
 
+// The layout of the disks of a file of size bytes, or nullptr for a size that is none;
+// floppies only when asked for.
+const Layout* File_layout(int64_t size, Image_kinds kinds = Image_kinds::Floppies_too);
+
 // Disk k (1..Disk_count) of a disk file.
-inline int Disk_count(const File_bytes& file) { return static_cast<int>(file.size() / Image_size); }
-inline std::span<uint8_t, Image_size> Disk(File_bytes& file, int k) {
-  return std::span<uint8_t, Image_size>(file.data() + static_cast<size_t>(k - 1) * Image_size,
-                                        Image_size);
+inline int Disk_count(const File_bytes& file) {
+  return static_cast<int>(file.size() / File_layout(static_cast<int64_t>(file.size()))->image_size);
 }
-inline std::span<const uint8_t, Image_size> Disk(const File_bytes& file, int k) {
-  return std::span<const uint8_t, Image_size>(
-      file.data() + static_cast<size_t>(k - 1) * Image_size, Image_size);
+inline std::span<uint8_t> Disk(File_bytes& file, int k) {
+  const size_t size = file.size() / static_cast<size_t>(Disk_count(file));
+  return {file.data() + static_cast<size_t>(k - 1) * size, size};
+}
+inline std::span<const uint8_t> Disk(const File_bytes& file, int k) {
+  const size_t size = file.size() / static_cast<size_t>(Disk_count(file));
+  return {file.data() + static_cast<size_t>(k - 1) * size, size};
 }
 
 // A disk that was never formatted is all zero bytes; its directory is never scanned (it
 // would read as 64 files of user 0).
-bool Is_formatted(std::span<const uint8_t, Image_size> disk);
+bool Is_formatted(std::span<const uint8_t> disk);
 
 // Reads the disk file at path, a regular file or a device, into file. Refuses any other
-// kind of file and any size but 1 to 16 disks with Image_error before reading; calls
-// starting once reading begins and progress with the bytes read after each 256 of them.
+// kind of file and any size but 1 to 16 disks (or, when kinds say so, a floppy) with
+// Image_error before reading; calls starting once reading begins and progress with the
+// bytes read after each 256 of them.
 // Host_error when reading fails, with file partly overwritten: a caller that must keep
 // what it holds reads into a separate one.
 void Load_image_file(const std::string& path, File_bytes& file, const Progress& starting = {},
-                     const Progress& progress = {});
+                     const Progress& progress = {},
+                     Image_kinds kinds = Image_kinds::Quasi_disks);
 
-// Reads the disk file at path with the refusals of Load_image_file, each disk in turn into
-// disk, calling each_disk with its number and the file's disk count after each; returns the
-// disk count. For commands that only read: a whole file's buffer would cost more than its
-// reading.
+// Reads the disk file at path, floppies too, with the refusals of Load_image_file: makes kd a
+// blank state of the file's layout, then reads each disk in turn into its image, calling
+// each_disk with its number and the file's disk count after each; returns the disk count.
+// For commands that only read: a whole file's buffer would cost more than its reading.
 using Disk_sink = std::function<void(int k, int disks)>;
-int Read_disks(const std::string& path, std::span<uint8_t, Image_size> disk,
-               const Disk_sink& each_disk);
+int Read_disks(const std::string& path, KD_state& kd, const Disk_sink& each_disk);
 
 // Replaces the file at path with bytes (a whole disk file), all or nothing, calling progress
 // with the offset of each 256 bytes as they are written. Writes the bytes as they are: the

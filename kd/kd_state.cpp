@@ -4,20 +4,76 @@
 #include <algorithm>
 
 namespace kd {
+namespace {
+
+// The quasi-disk is laid out top-down: blocks 0..3 end below the checksum table, the rest
+// below a 16 K gap; records go down within a block.
+int32_t Quasi_record_offset(int block, int r) {
+  return (block < 4 ? 0x3EF80 : 0x3AF80) - 1024 * block - 128 * r;
+}
+
+// A floppy's file system is linear from 0xA000, after the system area.
+constexpr int32_t Floppy_system_size = 0xA000;
+int32_t Floppy_entry_offset(int e) { return Floppy_system_size + Entry_size * e; }
+int32_t Floppy_record_offset(int block, int r) {
+  return Floppy_system_size + 2048 * block + Record_size * r;
+}
+
+constexpr Layout Floppy(int32_t size) {
+  return {size, 128, 16, 2, (size - Floppy_system_size) / 2048, false, Floppy_system_size,
+          Floppy_entry_offset, Floppy_entry_offset, Floppy_record_offset};
+}
+
+}  // namespace
+
+const Layout Quasi_disk{Image_size,  Dir_entries, Records_per_block, 1,
+                        236,         true,        0,                 Entry_offset,
+                        Top_down_offset, Quasi_record_offset};
+const Layout Floppy_80 = Floppy(819200);
+const Layout Floppy_82 = Floppy(839680);
+
+const Layout* Layout_of_size(int64_t size) {
+  for (const Layout* layout : {&Quasi_disk, &Floppy_80, &Floppy_82})
+    if (size == layout->image_size) return layout;
+  return nullptr;
+}
+
+int Block_number(const Layout& layout, const uint8_t* blocks, int k) {
+  if (layout.block_number_size == 1) return blocks[k];
+  return blocks[2 * k] | blocks[2 * k + 1] << 8;
+}
+
+void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block) {
+  if (layout.block_number_size == 1) {
+    blocks[k] = static_cast<uint8_t>(block);
+  } else {
+    blocks[2 * k] = static_cast<uint8_t>(block);
+    blocks[2 * k + 1] = static_cast<uint8_t>(block >> 8);
+  }
+}
+
+int32_t Size_k(const Layout& layout, uint32_t records) {
+  const uint32_t blocks = (records + layout.records_per_block - 1) / layout.records_per_block;
+  return static_cast<int32_t>(blocks * (layout.records_per_block / 8));
+}
 
 void Clear_KD(KD_state& kd) {
+  const Layout& layout = *kd.layout;
   auto& img = kd.KD_image;
-  std::fill(img.begin(), img.begin() + Checksum_table, Free_mark);
-  // 0x80 is the checksum of a record of 128 bytes of 0xE5.
-  std::fill(img.begin() + Checksum_table, img.begin() + Checksum_table + 2 * Sector_count, 0x80);
-  std::fill(img.begin() + Checksum_table + 2 * Sector_count, img.end(), 0x00);
+  const int32_t blocks_end = layout.checksums ? Checksum_table : layout.image_size;
+  std::fill(img.begin() + layout.system_size, img.begin() + blocks_end, Free_mark);
+  if (layout.checksums) {
+    // 0x80 is the checksum of a record of 128 bytes of 0xE5.
+    std::fill(img.begin() + Checksum_table, img.begin() + Checksum_table + 2 * Sector_count, 0x80);
+    std::fill(img.begin() + Checksum_table + 2 * Sector_count, img.end(), 0x00);
+  }
   kd.KD_changed = 1;
-  kd.Total_K = 234;
-  kd.Max_blok = 236;
+  kd.Max_blok = layout.max_blok;
+  kd.Total_K = Size_k(layout, static_cast<uint32_t>(layout.max_blok - 2) * layout.records_per_block);
   kd.Free_K = kd.Total_K;
-  kd.Free_dir = Dir_entries;
-  for (int l = 0; l < Dir_entries; ++l) kd.File_tab[l].fill(Free_mark);
-  std::fill(kd.Blok_map.begin(), kd.Blok_map.begin() + 241, 0);
+  kd.Free_dir = layout.dir_entries;
+  for (int l = 0; l < Max_dir_entries; ++l) kd.File_tab[l].fill(Free_mark);
+  kd.Blok_map.fill(0);
   kd.Blok_map[0] = kd.Blok_map[1] = 1;
   for (auto& cell : kd.Tab_fn) cell.clear();
   kd.Tab_fn[0] = No_files_text;
@@ -25,11 +81,11 @@ void Clear_KD(KD_state& kd) {
 
 std::optional<int32_t> BlokToAdr(const KD_state& kd, int n) {
   if (n <= 0 || n > Records_per_extent) return std::nullopt;
-  const int b = kd.Cur_blocks[(n - 1) / Records_per_block];
-  const int r = (n - 1) % Records_per_block;
+  const Layout& layout = *kd.layout;
+  const int b = Block_number(layout, kd.Cur_blocks.data(), (n - 1) / layout.records_per_block);
   if (b == 0) return std::nullopt;
-  const int32_t offset = (b < 4 ? 0x3EF80 : 0x3AF80) - 1024 * b - 128 * r;
-  if (offset < 0) return std::nullopt;
+  const int32_t offset = layout.record_offset(b, (n - 1) % layout.records_per_block);
+  if (offset < 0 || offset + Record_size > layout.image_size) return std::nullopt;
   return offset;
 }
 

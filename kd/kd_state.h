@@ -3,6 +3,8 @@
 // Historical names, kept as they are: KD_state and its fields (KD_image, File_tab, Cur_entry,
 // Cur_blocks, Rec_buf, Blok_map, Free_K, Total_K, Max_blok, Free_dir, KD_changed, Tab_fn),
 // Dir_entry and its fields, Clear_KD, BlokToAdr. Ours: the rest.
+// One engine serves two layouts of the same file system: the quasi-disk's, top-down with a
+// checksum table, and a floppy's, linear after a system area; what differs is Layout data.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kd {
 
@@ -19,9 +22,11 @@ constexpr int Records_per_block = 8;   // a block is 1 K
 constexpr int Blocks_per_extent = 16;  // an extent covers 128 records
 constexpr int Records_per_extent = 128;
 constexpr int Dir_entries = 64;
+constexpr int Max_dir_entries = 128;   // a floppy's directory
 constexpr int Entry_size = 32;
-constexpr int Slot_size = 16;            // the header part of an entry: bytes 0..15
-constexpr int Cur_slot = 64;             // the slot index of Cur_entry
+constexpr int Slot_size = 16;                // the header part of an entry: bytes 0..15
+constexpr int Cur_slot = Max_dir_entries;    // the slot index of Cur_entry
+constexpr int Max_blocks = 512;              // room in Blok_map for any layout's blocks
 constexpr int Sector_count = 1888;       // blocks 0..235, 8 records each
 constexpr int Checksum_table = 0x3F000;  // two bytes per sector
 constexpr uint8_t Free_mark = 0xE5;
@@ -32,7 +37,7 @@ constexpr int Name_byte = 1;  // 8 bytes
 constexpr int Ext_byte = 9;   // 3 bytes
 constexpr int EX_byte = 12;
 constexpr int RC_byte = 15;
-constexpr int Blocks_byte = 16;  // 16 block numbers
+constexpr int Blocks_byte = 16;  // 16 bytes of block numbers: 16 of one byte or 8 of two
 constexpr int File_key_size = 12;
 constexpr int Extent_key_size = 13;
 
@@ -54,23 +59,59 @@ struct Dir_entry {
 };
 static_assert(sizeof(Dir_entry) == Entry_size);
 
+// Where a file system lies in its image and how its directory counts blocks. Every
+// layout has 128-record extents of 16 bytes of block numbers and data blocks from 2.
+struct Layout {
+  int32_t image_size;
+  int dir_entries;        // 64 or 128
+  int records_per_block;  // 8 (1 K blocks) or 16 (2 K)
+  int block_number_size;  // bytes per block number in an entry: 1 or 2 (little-endian)
+  int max_blok;           // one past the last data block
+  bool checksums;         // a checksum table follows the blocks
+  int32_t system_size;    // bytes before the file system, never changed
+  int32_t (*entry_offset)(int e);              // directory entry e, in directory order
+  int32_t (*top_down_offset)(int i);           // the i-th entry in the order lookups take
+  int32_t (*record_offset)(int block, int r);  // record r of a block; may lie outside the image
+};
+
+extern const Layout Quasi_disk;
+extern const Layout Floppy_80;  // 819,200 bytes
+extern const Layout Floppy_82;  // 839,680 bytes
+
+// The layout of a single image of size bytes, or nullptr when none has that size.
+const Layout* Layout_of_size(int64_t size);
+
+// Block numbers in an entry's 16 bytes of them.
+inline int Blocks_in_extent(const Layout& layout) { return Slot_size / layout.block_number_size; }
+int Block_number(const Layout& layout, const uint8_t* blocks, int k);
+void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block);
+
+// The data K of a file of records: whole blocks.
+int32_t Size_k(const Layout& layout, uint32_t records);
+
 struct KD_state {
-  std::array<uint8_t, Image_size> KD_image{};
-  // Slots 0..63: the first-extent headers of the listed files; slot 64 is Cur_entry.
-  std::array<Slot, Dir_entries + 1> File_tab{};
+  explicit KD_state(const Layout& layout = Quasi_disk)
+      : layout(&layout), KD_image(static_cast<size_t>(layout.image_size)) {}
+  const Layout* layout;
+  std::vector<uint8_t> KD_image;
+  // Slots 0..127: the first-extent headers of the listed files; slot 128 is Cur_entry.
+  std::array<Slot, Max_dir_entries + 1> File_tab{};
   std::array<uint8_t, Blocks_per_extent> Cur_blocks{};
   std::array<uint8_t, Record_size> Rec_buf{};
-  std::array<uint8_t, 256> Blok_map{};
+  std::array<uint8_t, Max_blocks> Blok_map{};
   int32_t Free_K = 0;
   int32_t Total_K = 0;
   int32_t Max_blok = 0;
   int32_t Free_dir = 0;
   uint8_t KD_changed = 0;
-  // The grid's 64 cell texts (code page 1251) of the last scan, indexed by slot.
-  std::array<std::string, Dir_entries> Tab_fn{};
+  // The listing's cell texts (code page 1251) of the last scan, indexed by slot.
+  std::array<std::string, Max_dir_entries> Tab_fn{};
 
   Slot& Cur_entry() { return File_tab[Cur_slot]; }
   const Slot& Cur_entry() const { return File_tab[Cur_slot]; }
+  // Directory entry e in directory order.
+  uint8_t* Entry(int e) { return &KD_image[layout->entry_offset(e)]; }
+  const uint8_t* Entry(int e) const { return &KD_image[layout->entry_offset(e)]; }
 };
 
 // Offset of the first byte of sector s (0..1887): top-down, skipping the 16 K gap.
@@ -85,8 +126,8 @@ constexpr int32_t Top_down_offset(int i) { return 0x3EFE0 - 32 * i; }
 // "нет файлов" in code page 1251: the listing of a directory without files.
 inline const std::string No_files_text = "\xED\xE5\xF2 \xF4\xE0\xE9\xEB\xEE\xE2";
 
-// Blanks the image: formatted empty directory, matching checksums, empty listing.
-// Cur_entry, Cur_blocks and Rec_buf are left as they are.
+// Blanks the image: formatted empty directory, matching checksums, empty listing; a
+// floppy's system area is left as it is. Cur_entry, Cur_blocks and Rec_buf are too.
 void Clear_KD(KD_state& kd);
 
 // Offset of record n (1-based) of the extent in Cur_blocks, or nullopt when it has no place.

@@ -11,8 +11,8 @@ bool Rename_file(KD_state& kd, int slot, const Slot& key) {
   std::copy_n(key.begin(), File_key_size, kd.Cur_entry().begin());  // what Poisk_fn seeks
   if (Poisk_fn(kd, Cur_slot) != 0) return false;
   const Slot& old_key = kd.File_tab[slot];  // unchanged until the rescan
-  for (int i = 0; i < Dir_entries; ++i) {
-    uint8_t* entry = &kd.KD_image[Top_down_offset(i)];
+  for (int i = 0; i < kd.layout->dir_entries; ++i) {
+    uint8_t* entry = &kd.KD_image[kd.layout->top_down_offset(i)];
     if (std::equal(entry, entry + File_key_size, old_key.begin()))
       std::copy_n(key.begin(), File_key_size, entry);
   }

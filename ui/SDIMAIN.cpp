@@ -717,7 +717,7 @@ bool TSDIAppForm::Scan_chosen_disk() {
   // The blank listing; the disk itself stays zero bytes.
   const uint8_t changed = kd_->KD_changed;
   kd::Clear_KD(*kd_);
-  kd_->KD_image.fill(0);
+  std::fill(kd_->KD_image.begin(), kd_->KD_image.end(), 0);
   kd_->KD_changed = changed;
   return false;
 }

@@ -53,7 +53,7 @@ TEST(Layout, DirectoryEntriesAndWalkOrders) {
 
 TEST(Clear_KD, MakesABlankFormattedImage) {
   auto kd = std::make_unique<KD_state>();
-  kd->KD_image.fill(0x11);
+  std::fill(kd->KD_image.begin(), kd->KD_image.end(), 0x11);
   kd->Cur_entry().fill(0x42);
   kd->Cur_blocks.fill(7);
   kd->Blok_map.fill(1);

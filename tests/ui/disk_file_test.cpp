@@ -25,7 +25,7 @@ std::vector<uint8_t> Eight_disks(const QList<int>& never_formatted) {
     auto kd = kd::test::Blank_state();
     if (k == 7) kd::test::Add_bytes(*kd, "GAME", "COM", Pattern(3000, 7));
     kd::KS_kd(*kd);
-    if (never_formatted.contains(k)) kd->KD_image.fill(0);
+    if (never_formatted.contains(k)) std::fill(kd->KD_image.begin(), kd->KD_image.end(), 0);
     file.insert(file.end(), kd->KD_image.begin(), kd->KD_image.end());
   }
   return file;

@@ -118,7 +118,10 @@ int Cmd_check(const Args& args) {
     kd::Read_dir_kd(*kd);
     const std::vector<int> wrong = kd::Wrong_sectors(*kd);
     const auto problems = kd::Check_directory(*kd);
-    report += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(*kd, wrong)) + "\n";
+    if (kd->layout->checksums)
+      report += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(*kd, wrong)) + "\n";
+    else if (repair)
+      report += "checksums: none on a floppy, nothing to repair\n";
     report += Directory_text(*kd, problems);
     sound = sound && (wrong.empty() || repair) && problems.empty();
     if (repair && !wrong.empty()) {

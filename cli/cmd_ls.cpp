@@ -43,7 +43,7 @@ std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool
             ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8)) +
             ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3)) +
             ",\"records\":" + std::to_string(records) +
-            ",\"size_k\":" + std::to_string(records / 8 + (records % 8 != 0)) + "}";
+            ",\"size_k\":" + std::to_string(kd::Size_k(*kd.layout, records)) + "}";
   }
   const std::string free = std::to_string(kd.Free_K), used = std::to_string(kd.Total_K - kd.Free_K),
                     entries = std::to_string(kd.Free_dir);

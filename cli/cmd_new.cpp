@@ -10,6 +10,7 @@ namespace kdtool {
 void Replace_disk(const std::string& path, const kd::KD_state& disk, const Args& args) {
   const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
   kd::File_bytes file = Load_file(path);
+  Require_quasi_disks(path, file);
   const int k = Chosen_disk(path, kd::Disk_count(file), args);
   if (kd::Is_formatted(kd::Disk(file, k)) && !args.Has("--force")) {
     const auto old = Scan_disk(kd::Disk(file, k));
@@ -26,10 +27,9 @@ void Replace_disk(const std::string& path, const kd::KD_state& disk, const Args&
 int Cmd_new(const Args& args) {
   const std::string& path = args.operands[0];
   if (args.disk != 0 && args.disks != 0) throw Usage_error("--disk and --disks do not go together");
-  kd::KD_state blank;
-  kd::Clear_KD(blank);
+  const auto blank = Blank_disk(args);
   if (args.disk != 0) {
-    Replace_disk(path, blank, args);
+    Replace_disk(path, *blank, args);
     return 0;
   }
   struct stat st;
@@ -37,7 +37,7 @@ int Cmd_new(const Args& args) {
   const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
   kd::File_bytes file;
   for (int k = 0; k < std::max(args.disks, 1); ++k)
-    file.insert(file.end(), blank.KD_image.begin(), blank.KD_image.end());
+    file.insert(file.end(), blank->KD_image.begin(), blank->KD_image.end());
   kd::Save_image_file(path, file);
   return 0;
 }
@@ -47,6 +47,7 @@ int Cmd_split(const Args& args) {
   const std::string& folder = args.operands[1];
   const auto lock = Lock_image(path, kd::Lock_mode::Shared, args);
   const kd::File_bytes file = Load_file(path);
+  Require_quasi_disks(path, file);
   std::vector<std::string> parts;
   for (int k = 1; k <= kd::Disk_count(file); ++k) {
     parts.push_back(folder + "/disk" + std::to_string(k) + ".edd");
@@ -68,7 +69,7 @@ int Cmd_join(const Args& args) {
   kd::File_bytes file;
   for (size_t i = 1; i < args.operands.size(); ++i) {
     const kd::File_bytes part = Load_file(args.operands[i]);
-    if (kd::Disk_count(part) != 1)
+    if (kd::Disk_count(part) != 1 || kd::Disk(part, 1).size() != kd::Image_size)
       throw Failure("not a single quasi-disk image (size " + std::to_string(part.size()) +
                     "): " + args.operands[i]);
     file.insert(file.end(), part.begin(), part.end());

@@ -71,8 +71,7 @@ int Cmd_pack(const Args& args) {
     keys.push_back(Stored_name(hosts.back(), static_cast<uint8_t>(file.user)));
   }
   Check_distinct_names(hosts, keys);
-  auto kd = std::make_unique<kd::KD_state>();
-  kd::Clear_KD(*kd);
+  const auto kd = Blank_disk(args);
   for (size_t i = 0; i < hosts.size(); ++i) {
     try {
       Add_host(*kd, hosts[i], keys[i], args);

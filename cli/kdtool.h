@@ -43,6 +43,8 @@ struct Args {
   int disk = 0;                    // the value of --disk, 1..16; 0 without it
   int disks = 0;                   // the value of --disks, 1..16; 0 without it
   int from_disk = 0, to_disk = 0;  // the values of cp's --from-disk and --to-disk
+  int floppy = 0;                  // the value of --floppy, 80 or 82; 0 without it
+  std::string system;              // the value of --system: a floppy to take the system area from
   std::string disk_flag = "--disk";  // what messages call the choice of disk
   std::FILE* in = stdin;           // what "-" reads
   std::FILE* out = stdout;         // where listings, reports and "-" go
@@ -61,6 +63,13 @@ kd::File_bytes Load_file(const std::string& path);
 
 // A disk, scanned into a new state.
 std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t> disk);
+
+// A blank disk for new and pack: a quasi-disk, or with --floppy 80|82 a floppy of 0xE5 bytes
+// whose system area --system copies from an existing floppy.
+std::unique_ptr<kd::KD_state> Blank_disk(const Args& args);
+
+// Refuses a floppy image where only a file of quasi-disks will do.
+void Require_quasi_disks(const std::string& path, const kd::File_bytes& file);
 
 // The disk a command acts on in a file of disks: --disk K, or the only one; a Usage_error
 // for a K the file does not hold and for a file of several disks without --disk.

@@ -176,6 +176,30 @@ std::unique_ptr<kd::KD_state> Scan_disk(std::span<const uint8_t> disk) {
   return kd;
 }
 
+std::unique_ptr<kd::KD_state> Blank_disk(const Args& args) {
+  if (args.floppy == 0) {
+    auto kd = std::make_unique<kd::KD_state>();
+    kd::Clear_KD(*kd);
+    return kd;
+  }
+  auto kd = std::make_unique<kd::KD_state>(args.floppy == 80 ? kd::Floppy_80 : kd::Floppy_82);
+  std::fill(kd->KD_image.begin(), kd->KD_image.end(), kd::Free_mark);
+  kd::Clear_KD(*kd);
+  if (!args.system.empty()) {
+    const auto lock = Lock_image(args.system, kd::Lock_mode::Shared, args);
+    const kd::File_bytes from = Load_file(args.system);
+    if (kd::File_layout(static_cast<int64_t>(from.size()))->checksums)
+      throw Failure("not a floppy image (size " + std::to_string(from.size()) + "): " + args.system);
+    std::copy_n(from.begin(), kd->layout->system_size, kd->KD_image.begin());
+  }
+  return kd;
+}
+
+void Require_quasi_disks(const std::string& path, const kd::File_bytes& file) {
+  if (!kd::File_layout(static_cast<int64_t>(file.size()))->checksums)
+    throw Failure(path + " is a floppy image, not a file of quasi-disks");
+}
+
 int Chosen_disk(const std::string& path, int disks, const Args& args) {
   if (args.disk > disks)
     throw Usage_error(args.disk_flag + " " + std::to_string(args.disk) + ": " + path + " holds " +

@@ -26,8 +26,9 @@ struct Command {
 
 // clang-format off
 const Command commands[] = {
-    {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk"}, "new IMAGE [--force] [--disks N | --disk K]",
-     "make a blank image (of N disks); format disk K"},
+    {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk", "--floppy", "--system"},
+     "new IMAGE [--force] [--disks N | --disk K | --floppy 80|82 [--system FDD]]",
+     "make a blank image (of N disks, or a floppy); format disk K"},
     {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk"}, "ls IMAGE [NAME...] [--json]",
      "list files, free space, free entries"},
     {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet", "--disk"},
@@ -41,8 +42,8 @@ const Command commands[] = {
      "rename one file"},
     {"check", Cmd_check, 1, 1, {"--repair", "--disk"}, "check IMAGE [--repair]",
      "check; --repair mends the checksums"},
-    {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk"},
-     "pack IMAGE DIR [--force] [--text] [--quiet]",
+    {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk", "--floppy", "--system"},
+     "pack IMAGE DIR [--force] [--text] [--quiet] [--floppy 80|82 [--system FDD]]",
      "make an image of DIR (DIR/uN: user N)"},
     {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--disk"}, "unpack IMAGE DIR [--force] [--text]",
      "write all files to DIR (user N: DIR/uN)"},
@@ -64,7 +65,8 @@ void Print_usage(std::FILE* to) {
 
 void Print_help(std::FILE* to) {
   std::fprintf(to, "kdtool: files in Vector-06C quasi-disk images (.EDD, 262,144 bytes, or\n"
-                   "files of 2 to 16 such disks)\n\n");
+                   "files of 2 to 16 such disks) and floppy images (.FDD, 819,200 or 839,680\n"
+                   "bytes)\n\n");
   for (const auto& c : commands) {
     if (std::strlen(c.usage) > 38)
       std::fprintf(to, "  %s\n%41s", c.usage, "");  // too wide
@@ -120,6 +122,15 @@ Args Parse(const Command& command, int argc, char** argv) {
       if (++i == argc) throw Usage_error("--as needs a name");
       args.as_name = argv[i];
     }
+    if (a == "--floppy") {
+      const std::string value = ++i < argc ? argv[i] : "";
+      if (value != "80" && value != "82") throw Usage_error("--floppy needs 80 or 82 (cylinders)");
+      args.floppy = std::stoi(value);
+    }
+    if (a == "--system") {
+      if (++i == argc) throw Usage_error("--system needs a floppy image");
+      args.system = argv[i];
+    }
     if (a == "--disk" || a == "--disks" || a == "--from-disk" || a == "--to-disk") {
       const std::string value = ++i < argc ? argv[i] : "";
       const bool number = !value.empty() && value.size() <= 2 &&
@@ -130,6 +141,9 @@ Args Parse(const Command& command, int argc, char** argv) {
     }
     args.flags.push_back(a);
   }
+  if (!args.system.empty() && args.floppy == 0) throw Usage_error("--system goes with --floppy");
+  if (args.floppy != 0 && (args.disk != 0 || args.disks != 0))
+    throw Usage_error("--floppy does not go with --disk or --disks");
   if (args.operands.size() < command.min_operands || args.operands.size() > command.max_operands)
     throw Usage_error(std::string("usage: kdtool ") + command.usage);
   return args;

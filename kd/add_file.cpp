@@ -15,6 +15,11 @@ void Write_extent(KD_state& kd, int32_t at) {
   std::copy(kd.Cur_blocks.begin(), kd.Cur_blocks.end(), &kd.KD_image[at + Blocks_byte]);
 }
 
+void Next_extent(KD_state& kd) {
+  uint8_t* cur = kd.Cur_entry().data();
+  Set_extent_number(*kd.layout, cur, Extent_number(*kd.layout, cur) + 1);
+}
+
 }  // namespace
 
 Add_outcome Check_space(const KD_state& kd, int64_t size) {
@@ -30,7 +35,7 @@ int Add_blok_v_kat(KD_state& kd) {
     const int32_t at = Poisk_v_kat(kd);
     if (at == 0) return 1;
     Write_extent(kd, at);
-    ++cur[EX_byte];
+    Next_extent(kd);
     cur[RC_byte] = 0;
     kd.Cur_blocks.fill(0);
   }
@@ -58,7 +63,7 @@ int Zap_dir(KD_state& kd) {
   int32_t at = Poisk_v_kat(kd);
   if (at == 0) return 1;
   Write_extent(kd, at);
-  ++cur[EX_byte];
+  Next_extent(kd);
   kd.Cur_blocks.fill(0);
   int result = 0;
   if (cur[RC_byte] == Records_per_extent) {
@@ -71,7 +76,7 @@ int Zap_dir(KD_state& kd) {
     }
   }
   cur[RC_byte] = 0;
-  cur[EX_byte] = 0;
+  Set_extent_number(*kd.layout, cur.data(), 0);
   return result;
 }
 

@@ -7,11 +7,26 @@
 
 namespace kd {
 
+namespace {
+
+// Cur_entry: the slot's file at extent 0.
+void Start_extents(KD_state& kd, int slot) {
+  std::copy_n(kd.File_tab[slot].begin(), File_key_size, kd.Cur_entry().begin());
+  Set_extent_number(*kd.layout, kd.Cur_entry().data(), 0);
+}
+
+int Cur_extent(const KD_state& kd) { return Extent_number(*kd.layout, kd.Cur_entry().data()); }
+
+void Next_extent(KD_state& kd) {
+  Set_extent_number(*kd.layout, kd.Cur_entry().data(), Cur_extent(kd) + 1);
+}
+
+}  // namespace
+
 int32_t Count_records(KD_state& kd, int slot) {
-  Slot& cur = kd.Cur_entry();
-  std::copy_n(kd.File_tab[slot].begin(), Extent_key_size, cur.begin());
+  Start_extents(kd, slot);
   int32_t total = 0;
-  for (int32_t at; (at = Poisk_file(kd, Cur_slot)) != 0; ++cur[EX_byte])
+  for (int32_t at; (at = Poisk_file(kd, Cur_slot)) != 0; Next_extent(kd))
     total += kd.KD_image[at + RC_byte];
   return total;
 }
@@ -21,11 +36,12 @@ namespace {
 // True when an extent of the file in Cur_entry lies beyond its first missing extent number:
 // the records behind that gap would be lost without a word.
 bool Extent_beyond_gap(KD_state& kd) {
-  Slot& cur = kd.Cur_entry();
-  while (Poisk_file(kd, Cur_slot) != 0) ++cur[EX_byte];
+  const Slot& cur = kd.Cur_entry();
+  while (Poisk_file(kd, Cur_slot) != 0) Next_extent(kd);
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (std::equal(entry, entry + File_key_size, cur.begin()) && entry[EX_byte] > cur[EX_byte])
+    if (std::equal(entry, entry + File_key_size, cur.begin()) &&
+        Extent_number(*kd.layout, entry) > Cur_extent(kd))
       return true;
   }
   return false;
@@ -36,9 +52,8 @@ bool Extent_beyond_gap(KD_state& kd) {
 int Copy_records(KD_state& kd, int slot, int32_t total, const Record_sink& sink,
                  const Progress& progress) {
   Slot& cur = kd.Cur_entry();
-  std::copy_n(kd.File_tab[slot].begin(), Extent_key_size, cur.begin());
-  cur[EX_byte] = 0;
-  for (int32_t i = 1; i <= total; ++cur[EX_byte]) {
+  Start_extents(kd, slot);
+  for (int32_t i = 1; i <= total; Next_extent(kd)) {
     const int32_t at = Poisk_file(kd, Cur_slot);
     if (at == 0) return 1;
     std::copy_n(&kd.KD_image[at], Slot_size, cur.begin());
@@ -76,7 +91,7 @@ std::vector<int> File_blocks(const KD_state& kd, int slot) {
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
     if (std::equal(entry, entry + File_key_size, kd.File_tab[slot].begin()))
-      extents.emplace_back(entry[EX_byte], e);
+      extents.emplace_back(Extent_number(*kd.layout, entry), e);
   }
   std::sort(extents.begin(), extents.end());
   std::vector<int> blocks;

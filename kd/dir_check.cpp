@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace kd {
 namespace {
@@ -44,24 +45,23 @@ void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
     if (entry[RC_byte] > Records_per_extent)
       problems.push_back({Kind::RC_too_big, e, -1, entry[RC_byte]});
     bool first_of_file = true;
-    std::array<bool, 256> extents{};
+    const int extent = Extent_number(*kd.layout, entry);
+    std::set<int> extents;
     for (int o = 0; o < kd.layout->dir_entries; ++o) {
       const uint8_t* other = kd.Entry(o);
       if (!Same_file(other, entry)) continue;
       if (o < e) first_of_file = false;
-      if (o > e && other[EX_byte] == entry[EX_byte])
-        problems.push_back({Kind::Extent_twice, e, o, entry[EX_byte]});
-      extents[other[EX_byte]] = true;
+      if (o > e && Extent_number(*kd.layout, other) == extent)
+        problems.push_back({Kind::Extent_twice, e, o, extent});
+      extents.insert(Extent_number(*kd.layout, other));
     }
     if (!first_of_file) continue;  // each file's extents are judged once
-    if (!extents[0]) {
+    if (!extents.contains(0)) {
       problems.push_back({Kind::No_first_extent, e});
       continue;
     }
-    const int highest = 255 - static_cast<int>(std::find(extents.rbegin(), extents.rend(), true) -
-                                               extents.rbegin());
-    for (int x = 1; x < highest; ++x)
-      if (!extents[x]) problems.push_back({Kind::Extent_missing, e, -1, x});
+    for (int x = 1; x < *extents.rbegin(); ++x)
+      if (!extents.contains(x)) problems.push_back({Kind::Extent_missing, e, -1, x});
   }
 }
 

@@ -14,10 +14,16 @@ bool Keys_equal(const uint8_t* entry, const Slot& slot, int key_size) {
   return std::equal(entry, entry + key_size, slot.begin());
 }
 
-int32_t Find_top_down(const KD_state& kd, int slot, int key_size) {
+// The first entry in top-down order with the slot's file key and, when with_extent, its
+// extent number.
+int32_t Find_top_down(const KD_state& kd, int slot, bool with_extent) {
+  const Slot& key = kd.File_tab[slot];
   for (int i = 0; i < kd.layout->dir_entries; ++i) {
     const int32_t at = kd.layout->top_down_offset(i);
-    if (Keys_equal(&kd.KD_image[at], kd.File_tab[slot], key_size)) return at;
+    const uint8_t* entry = &kd.KD_image[at];
+    if (Keys_equal(entry, key, File_key_size) &&
+        (!with_extent || Extent_number(*kd.layout, entry) == Extent_number(*kd.layout, key.data())))
+      return at;
   }
   return 0;
 }
@@ -52,7 +58,7 @@ void Read_dir_kd(KD_state& kd) {
     const uint8_t* entry = kd.Entry(e);
     if (entry[User_byte] >= 0x10) continue;
     --kd.Free_dir;
-    if (entry[EX_byte] == 0) std::copy_n(entry, Slot_size, kd.File_tab[files++].begin());
+    if (Extent_number(*kd.layout, entry) == 0) std::copy_n(entry, Slot_size, kd.File_tab[files++].begin());
   }
   if (files == 0) {
     kd.Tab_fn[0] = No_files_text;
@@ -82,11 +88,9 @@ int32_t Read_size_file(KD_state& kd, int slot) {
   return Size_k(*kd.layout, File_records(kd, slot));
 }
 
-int32_t Poisk_fn(const KD_state& kd, int slot) { return Find_top_down(kd, slot, File_key_size); }
+int32_t Poisk_fn(const KD_state& kd, int slot) { return Find_top_down(kd, slot, false); }
 
-int32_t Poisk_file(const KD_state& kd, int slot) {
-  return Find_top_down(kd, slot, Extent_key_size);
-}
+int32_t Poisk_file(const KD_state& kd, int slot) { return Find_top_down(kd, slot, true); }
 
 int32_t Poisk_v_kat(const KD_state& kd) {
   for (int e = 0; e < kd.layout->dir_entries; ++e)

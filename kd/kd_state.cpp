@@ -20,14 +20,14 @@ int32_t Floppy_record_offset(int block, int r) {
 }
 
 constexpr Layout Floppy(int32_t size) {
-  return {size, 128, 16, 2, (size - Floppy_system_size) / 2048, false, Floppy_system_size,
+  return {size,  128,  16, 2, (size - Floppy_system_size) / 2048, false, true, Floppy_system_size,
           Floppy_entry_offset, Floppy_entry_offset, Floppy_record_offset};
 }
 
 }  // namespace
 
 const Layout Quasi_disk{Image_size,  Dir_entries, Records_per_block, 1,
-                        236,         true,        0,                 Entry_offset,
+                        236,         true,        false,   0,        Entry_offset,
                         Top_down_offset, Quasi_record_offset};
 const Layout Floppy_80 = Floppy(819200);
 const Layout Floppy_82 = Floppy(839680);
@@ -50,6 +50,19 @@ void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block) {
     blocks[2 * k] = static_cast<uint8_t>(block);
     blocks[2 * k + 1] = static_cast<uint8_t>(block >> 8);
   }
+}
+
+int Extent_number(const Layout& layout, const uint8_t* entry) {
+  return entry[EX_byte] + (layout.s2_extents ? 32 * entry[S2_byte] : 0);
+}
+
+void Set_extent_number(const Layout& layout, uint8_t* entry, int extent) {
+  if (!layout.s2_extents) {
+    entry[EX_byte] = static_cast<uint8_t>(extent);
+    return;
+  }
+  entry[EX_byte] = static_cast<uint8_t>(extent % 32);
+  entry[S2_byte] = static_cast<uint8_t>(extent / 32);
 }
 
 int32_t Size_k(const Layout& layout, uint32_t records) {

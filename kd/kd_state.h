@@ -36,10 +36,10 @@ constexpr int User_byte = 0;
 constexpr int Name_byte = 1;  // 8 bytes
 constexpr int Ext_byte = 9;   // 3 bytes
 constexpr int EX_byte = 12;
+constexpr int S2_byte = 14;  // CP/M 2.2's extent number / 32, where a layout counts it
 constexpr int RC_byte = 15;
 constexpr int Blocks_byte = 16;  // 16 bytes of block numbers: 16 of one byte or 8 of two
 constexpr int File_key_size = 12;
-constexpr int Extent_key_size = 13;
 
 using Slot = std::array<uint8_t, Slot_size>;
 
@@ -68,6 +68,7 @@ struct Layout {
   int block_number_size;  // bytes per block number in an entry: 1 or 2 (little-endian)
   int max_blok;           // one past the last data block
   bool checksums;         // a checksum table follows the blocks
+  bool s2_extents;        // extent numbers past 31 go on in S2_byte, as CP/M 2.2 counts them
   int32_t system_size;    // bytes before the file system, never changed
   int32_t (*entry_offset)(int e);              // directory entry e, in directory order
   int32_t (*top_down_offset)(int i);           // the i-th entry in the order lookups take
@@ -85,6 +86,10 @@ const Layout* Layout_of_size(int64_t size);
 inline int Blocks_in_extent(const Layout& layout) { return Slot_size / layout.block_number_size; }
 int Block_number(const Layout& layout, const uint8_t* blocks, int k);
 void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block);
+
+// The extent number of an entry (or slot): EX, plus 32 × S2 where the layout counts so.
+int Extent_number(const Layout& layout, const uint8_t* entry);
+void Set_extent_number(const Layout& layout, uint8_t* entry, int extent);
 
 // The data K of a file of records: whole blocks.
 int32_t Size_k(const Layout& layout, uint32_t records);

@@ -13,8 +13,9 @@
 
 namespace kd::test {
 
-std::unique_ptr<KD_state> Blank_state() {
-  auto kd = std::make_unique<KD_state>();
+std::unique_ptr<KD_state> Blank_state(const Layout& layout) {
+  auto kd = std::make_unique<KD_state>(layout);
+  std::fill(kd->KD_image.begin(), kd->KD_image.end(), Free_mark);
   Clear_KD(*kd);
   kd->KD_changed = 0;
   return kd;
@@ -30,16 +31,15 @@ Slot Key(uint8_t user, const std::string& name, const std::string& ext) {
 }
 
 void Put_entry(KD_state& kd, int e, uint8_t user, const std::string& name, const std::string& ext,
-               uint8_t ex, uint8_t rc, std::initializer_list<uint8_t> blocks) {
+               uint8_t ex, uint8_t rc, std::initializer_list<int> blocks) {
   const Slot key = Key(user, name, ext);
-  Dir_entry entry{};
-  entry.user = user;
-  std::memcpy(entry.name, &key[Name_byte], 8);
-  std::memcpy(entry.ext, &key[Ext_byte], 3);
-  entry.EX = ex;
-  entry.RC = rc;
-  std::copy(blocks.begin(), blocks.end(), entry.blocks);
-  std::memcpy(&kd.KD_image[Entry_offset(e)], &entry, sizeof entry);
+  uint8_t* entry = kd.Entry(e);
+  std::fill_n(entry, Entry_size, 0);
+  std::copy_n(key.begin(), EX_byte, entry);
+  entry[EX_byte] = ex;
+  entry[RC_byte] = rc;
+  int k = 0;
+  for (int block : blocks) Set_block_number(*kd.layout, entry + Blocks_byte, k++, block);
 }
 
 int32_t Record_offset(int block, int record) { return Sector_offset(8 * block + record); }

@@ -14,13 +14,13 @@
 
 namespace kd::test {
 
-// A fresh blank state on the heap (the image is 256 K).
-std::unique_ptr<KD_state> Blank_state();
+// A fresh blank state on the heap (the image is 256 K); a floppy all 0xE5 bytes.
+std::unique_ptr<KD_state> Blank_state(const Layout& layout = Quasi_disk);
 
-// Writes directory entry e (directory order) with the given header and block numbers.
-// name and ext are blank-filled; bytes 13 and 14 are 0.
+// Writes directory entry e (directory order) with the given header and block numbers (of
+// the state's layout). name and ext are blank-filled; bytes 13 and 14 are 0.
 void Put_entry(KD_state& kd, int e, uint8_t user, const std::string& name, const std::string& ext,
-               uint8_t ex, uint8_t rc, std::initializer_list<uint8_t> blocks = {});
+               uint8_t ex, uint8_t rc, std::initializer_list<int> blocks = {});
 
 // The 12-byte file key (user, blank-filled name and ext) as a slot.
 Slot Key(uint8_t user, const std::string& name, const std::string& ext);

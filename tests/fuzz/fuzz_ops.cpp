@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any image through a few operations that the input's last bytes choose (copy out, rename,
+// Any image, as a quasi-disk and as a floppy, through a few operations that the input's last bytes choose (copy out, rename,
 // delete, add), each on a listed file the input picks; after each change the listing must
 // be sound, and after the last the checksum table right.
 #include <algorithm>
@@ -27,21 +27,21 @@ void Require(bool condition) {
 // After each change: a sound listing, and the image marked changed. The checksum table is
 // checked once, after the last operation (a full pass per change would halve the speed).
 void Check_changed(const KD_state& kd) {
-  Require(kd.Free_dir >= 0 && kd.Free_dir <= Dir_entries);
-  for (int l = 0; l < Dir_entries; ++l)
+  Require(kd.Free_dir >= 0 && kd.Free_dir <= kd.layout->dir_entries);
+  for (int l = 0; l < kd.layout->dir_entries; ++l)
     if (!Slot_is_empty(kd, l)) Require(kd.File_tab[l][User_byte] < 16);
   Require(kd.KD_changed == 1);
 }
 
 int Listed(const KD_state& kd) {
   int n = 0;
-  while (n < Dir_entries && Slot_is_listed(kd, n)) ++n;
+  while (n < kd.layout->dir_entries && Slot_is_listed(kd, n)) ++n;
   return n;
 }
 
 void Copy_out(KD_state& kd, int slot) {
   const uint8_t* first = kd.KD_image.data();
-  const uint8_t* last = first + Image_size - Record_size;
+  const uint8_t* last = first + kd.KD_image.size() - Record_size;
   Copy_records(
       kd, slot, Count_records(kd, slot), [&](const uint8_t* r) { Require(r >= first && r <= last); },
       [](int64_t) {});
@@ -68,32 +68,38 @@ void Add(KD_state& kd, uint8_t choice, const uint8_t* data, size_t size) {
   Check_changed(kd);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static auto kd = std::make_unique<KD_state>();
-  fuzz::Image_from_input(*kd, data, size);
-  Read_dir_kd(*kd);
-  kd->KD_changed = 0;
+void Run_operations(KD_state& kd, const uint8_t* data, size_t size) {
+  fuzz::Image_from_input(kd, data, size);
+  Read_dir_kd(kd);
+  kd.KD_changed = 0;
   const size_t operations = std::min(size, Max_operations);
   for (size_t i = size - operations; i < size; ++i) {
     const uint8_t op = data[i];
-    const int files = Listed(*kd);
+    const int files = Listed(kd);
     const int slot = files > 0 ? (op >> 2) % files : -1;
     switch (op & 3) {
       case 0:
-        if (slot >= 0) Copy_out(*kd, slot);
+        if (slot >= 0) Copy_out(kd, slot);
         break;
       case 1:
-        if (slot >= 0) Rename(*kd, slot, op);
+        if (slot >= 0) Rename(kd, slot, op);
         break;
       case 2:
-        if (slot >= 0) Delete_file(*kd, slot), Check_changed(*kd);
+        if (slot >= 0) Delete_file(kd, slot), Check_changed(kd);
         break;
       default:
-        Add(*kd, op, data, size);
+        Add(kd, op, data, size);
     }
   }
-  if (kd->KD_changed) Require(KS_kd(*kd) == 0);
+  if (kd.KD_changed) Require(KS_kd(kd) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const auto quasi_disk = std::make_unique<KD_state>(Quasi_disk);
+  static const auto floppy = std::make_unique<KD_state>(Floppy_80);
+  Run_operations(*quasi_disk, data, size);
+  Run_operations(*floppy, data, size);
   return 0;
 }

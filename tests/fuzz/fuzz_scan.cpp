@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any image through what every command does first and fast: the scan, the checksum pass,
+// Any image, as a quasi-disk and as a floppy, through what every command does first and fast: the scan, the checksum pass,
 // the directory check, kdtool's listing text and JSON, and the copy-out of one file that
 // the input chooses. The invariants are checked after each.
 #include <cstdlib>
@@ -21,8 +21,8 @@ void Require(bool condition) {
 }
 
 void Check_listing(const KD_state& kd) {
-  Require(kd.Free_dir >= 0 && kd.Free_dir <= Dir_entries);
-  for (int l = 0; l < Dir_entries; ++l) {
+  Require(kd.Free_dir >= 0 && kd.Free_dir <= kd.layout->dir_entries);
+  for (int l = 0; l < kd.layout->dir_entries; ++l) {
     if (!Slot_is_listed(kd, l)) continue;
     const Slot& slot = kd.File_tab[l];
     // A JSON string holds no raw control character; a listing line holds no line break.
@@ -33,26 +33,33 @@ void Check_listing(const KD_state& kd) {
   }
 }
 
+void Scan(KD_state& kd, const uint8_t* data, size_t size) {
+  fuzz::Image_from_input(kd, data, size);
+  Read_dir_kd(kd);
+  Check_listing(kd);
+  const int entries = kd.layout->dir_entries;
+  for (const Dir_problem& p : Check_directory(kd)) Require(p.entry >= 0 && p.entry < entries);
+  KS_kd(kd);
+  Require(KS_kd(kd) == 0);
+
+  const int slot = size > 0 ? data[size - 1] % entries : 0;
+  if (!Slot_is_listed(kd, slot)) return;
+  const uint8_t* first = kd.KD_image.data();
+  const uint8_t* last = first + kd.KD_image.size() - Record_size;
+  int32_t handed = 0;
+  const int32_t total = Count_records(kd, slot);
+  const int flag = Copy_records(
+      kd, slot, total, [&](const uint8_t* r) { Require(r >= first && r <= last), ++handed; },
+      [](int64_t) {});
+  Require(handed <= total && (flag == 1 || handed == total));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static auto kd = std::make_unique<KD_state>();
-  fuzz::Image_from_input(*kd, data, size);
-  Read_dir_kd(*kd);
-  Check_listing(*kd);
-  for (const Dir_problem& p : Check_directory(*kd)) Require(p.entry >= 0 && p.entry < Dir_entries);
-  KS_kd(*kd);
-  Require(KS_kd(*kd) == 0);
-
-  const int slot = size > 0 ? data[size - 1] % Dir_entries : 0;
-  if (!Slot_is_listed(*kd, slot)) return 0;
-  const uint8_t* first = kd->KD_image.data();
-  const uint8_t* last = first + Image_size - Record_size;
-  int32_t handed = 0;
-  const int32_t total = Count_records(*kd, slot);
-  const int flag = Copy_records(
-      *kd, slot, total, [&](const uint8_t* r) { Require(r >= first && r <= last), ++handed; },
-      [](int64_t) {});
-  Require(handed <= total && (flag == 1 || handed == total));
+  static const auto quasi_disk = std::make_unique<KD_state>(Quasi_disk);
+  static const auto floppy = std::make_unique<KD_state>(Floppy_80);
+  Scan(*quasi_disk, data, size);
+  Scan(*floppy, data, size);
   return 0;
 }

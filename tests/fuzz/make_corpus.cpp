@@ -29,8 +29,7 @@ void Write(const std::string& path, const void* data, size_t size) {
 }
 
 void Write_image(const std::string& folder, const std::string& name, const KD_state& kd) {
-  std::vector<uint8_t> input(Image_size);
-  fuzz::Input_from_image(kd, input.data());
+  const std::vector<uint8_t> input = fuzz::Input_from_image(kd);
   Write(folder + "/image/" + name, input.data(), input.size());
 }
 
@@ -66,6 +65,15 @@ int main(int argc, char** argv) {
   kd->KD_image[Entry_offset(5)] = 0x20;  // neither free nor in use
   kd->KD_image[Checksum_table + 9] ^= 0xFF;
   Write_image(folder, "damaged", *kd);
+
+  auto floppy = test::Blank_state(Floppy_80);
+  Add(*floppy, "README", 3000);
+  Add(*floppy, "GAME", 40000, 3);
+  Add(*floppy, "EMPTY", 0);
+  Write_image(folder, "floppy", *floppy);
+  floppy->Entry(0)[Blocks_byte + 3] = 0x01;  // block 0x0103, past the last
+  floppy->Entry(1)[RC_byte] = 200;
+  Write_image(folder, "floppy-damaged", *floppy);
 
   for (const char* name : {"/home/u/readme.txt", "C:\\DIR.X\\x.tar.gz", "A.B.C", "/tmp/файл.txt", ".bashrc.bak"})
     Write(folder + "/names/" + std::string(1, name[1]) + std::to_string(std::string(name).size()), name,

@@ -56,7 +56,7 @@ int Cmd_cp(const Args& args) {
   if (one_file) {
     const int k = Chosen_disk(from, kd::Disk_count(target.file), Side(args, args.from_disk, "--from-disk"));
     if (k == target.disk) throw Failure("FROM and TO are the same disk: " + target.Name());
-    if (!kd::Is_formatted(kd::Disk(target.file, k))) throw Not_formatted(from, k);
+    if (!kd::Is_formatted(kd::Disk(target.file, k))) throw Not_formatted(from, target.file, k);
     files = Read_files(*Scan_disk(kd::Disk(target.file, k)), names);
   }
   const std::string damage = Checksum_damage(target);

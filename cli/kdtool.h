@@ -79,8 +79,9 @@ int Chosen_disk(const std::string& path, int disks, const Args& args);
 // without --disk, else the one Chosen_disk gives.
 std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, const Args& args);
 
-// "disk K of FILE is not formatted; kdtool new FILE --disk K formats it".
-Failure Not_formatted(const std::string& path, int disk);
+// "disk K of FILE is not formatted; kdtool new FILE --disk K formats it", or for a floppy
+// of zero bytes how to make a blank one.
+Failure Not_formatted(const std::string& path, const kd::File_bytes& file, int disk);
 
 // An image file loaded whole, and the disk of it that a command acts on.
 struct Disk_image {

@@ -216,7 +216,11 @@ std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, cons
   return {k, k};
 }
 
-Failure Not_formatted(const std::string& path, int disk) {
+Failure Not_formatted(const std::string& path, const kd::File_bytes& file, int disk) {
+  const kd::Layout& layout = *kd::File_layout(static_cast<int64_t>(file.size()));
+  if (!layout.checksums)
+    return Failure(path + " is not formatted (all zero bytes); kdtool new " + path + " --floppy " +
+                   std::to_string(layout.image_size / 10240) + " --force makes a blank floppy");
   const std::string k = std::to_string(disk);
   return Failure("disk " + k + " of " + path + " is not formatted; kdtool new " + path +
                  " --disk " + k + " formats it");
@@ -225,7 +229,7 @@ Failure Not_formatted(const std::string& path, int disk) {
 Disk_image Load_disk(const std::string& path, const Args& args) {
   Disk_image image{path, Load_file(path), 1, nullptr};
   image.disk = Chosen_disk(path, kd::Disk_count(image.file), args);
-  if (!kd::Is_formatted(kd::Disk(image.file, image.disk))) throw Not_formatted(path, image.disk);
+  if (!kd::Is_formatted(kd::Disk(image.file, image.disk))) throw Not_formatted(path, image.file, image.disk);
   image.kd = Scan_disk(kd::Disk(image.file, image.disk));
   return image;
 }

@@ -236,6 +236,7 @@ TEST_F(Floppy_with_files, EveryCommandKeepsTheSystemArea) {
 
 TEST_F(Floppy_with_files, ListingCheckAndWhatAFloppyRefuses) {
   Put("short.fdd", std::vector<uint8_t>(819199, 0xE5));
+  Put("zero.fdd", std::vector<uint8_t>(839680, 0));
   // clang-format off
   const Case cases[] = {
       {"ls f.fdd", 0, "0 GAME     COM   6K\n0 README   TXT   2K\n3 DATA     BIN  40K\n"
@@ -243,6 +244,8 @@ TEST_F(Floppy_with_files, ListingCheckAndWhatAFloppyRefuses) {
       {"check f.fdd", 0, "directory: ok\n", ""},
       {"check f.fdd --repair", 0, "checksums: none on a floppy, nothing to repair\ndirectory: ok\n", ""},
       {"ls short.fdd", 1, "", "kdtool: not a quasi-disk image (size 819199): short.fdd\n"},
+      {"get zero.fdd A.TXT", 1, "", "kdtool: zero.fdd is not formatted (all zero bytes); kdtool new "
+                                    "zero.fdd --floppy 82 --force makes a blank floppy\n"},
       {"new x.fdd --floppy 81", 2, "", "kdtool: --floppy needs 80 or 82 (cylinders)\n*"},
       {"new x.fdd --system f.fdd", 2, "", "kdtool: --system goes with --floppy\n*"},
       {"new x.fdd --floppy 80 --disks 2", 2, "", "kdtool: --floppy does not go with --disk or --disks\n*"},

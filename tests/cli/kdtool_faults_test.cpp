@@ -57,6 +57,9 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   disks.resize(2 * kd::Image_size, 0);
   disks.insert(disks.end(), kd->KD_image.begin(), kd->KD_image.end());
   kd::test::Write_file(dir.Path("r.bin"), disks);
+  auto floppy = kd::test::Blank_state(kd::Floppy_80);
+  kd::test::Add_bytes(*floppy, "F", "BIN", Pattern(20000));
+  kd::test::Write_file(dir.Path("f.fdd"), {floppy->KD_image.begin(), floppy->KD_image.end()});
   kd::test::Write_file(dir.Path("old.edd"), {1, 2, 3});
   kd::test::Write_file(dir.Path("dest.bin"), {4, 5, 6});
   kd::test::Write_file(dir.Path("host.bin"), Pattern(30000, 2));
@@ -84,6 +87,9 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"split", dir.Path("r.bin"), dir.Path("parts"), "--force"},
       {"join", dir.Path("old.edd"), a, dir.Path("damaged.edd"), "--force"},
       {"cp", a, "F.BIN", dir.Path("r.bin"), "--to-disk", "1", "--replace"},
+      {"add", dir.Path("f.fdd"), dir.Path("host.bin")},
+      {"cp", a, "F.BIN", dir.Path("f.fdd"), "--replace"},
+      {"new", dir.Path("old.edd"), "--floppy", "82", "--system", dir.Path("f.fdd"), "--force"},
   };
   int faults = 0;
   for (const auto& command : commands) {

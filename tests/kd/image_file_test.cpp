@@ -69,23 +69,23 @@ TEST(Image_file, AFileOfOneToSixteenDisksLoadsWholeAndSavesEachDiskAsItWas) {
   test::Temp_dir dir;
   for (int disks : {1, 2, 8, 16}) {
     SCOPED_TRACE(disks);
-    const File_bytes written = test::Pattern(static_cast<size_t>(disks) * Image_size, disks);
+    const std::vector<uint8_t> written = test::Pattern(static_cast<size_t>(disks) * Image_size, disks);
     test::Write_file(dir.Path("r.bin"), written);
     File_bytes file;
     Load_image_file(dir.Path("r.bin"), file);
-    EXPECT_EQ(file, written);
+    EXPECT_TRUE(std::ranges::equal(file, written));
     EXPECT_EQ(Disk_count(file), disks);
   }
   // A change to disk 3 of 8 leaves the other seven byte-identical.
-  File_bytes file = test::Pattern(8 * Image_size, 7);
-  test::Write_file(dir.Path("r.bin"), file);
+  test::Write_file(dir.Path("r.bin"), test::Pattern(8 * Image_size, 7));
+  File_bytes file;
   Load_image_file(dir.Path("r.bin"), file);
   const File_bytes before = file;
   std::fill(Disk(file, 3).begin(), Disk(file, 3).end(), 0xE5);
   Save_image_file(dir.Path("r.bin"), file);
   const auto after = test::Read_file(dir.Path("r.bin"));
   for (int k = 1; k <= 8; ++k) {
-    const auto at = [k](const std::vector<uint8_t>& bytes) { return bytes.begin() + (k - 1) * Image_size; };
+    const auto at = [k](const auto& bytes) { return bytes.begin() + (k - 1) * Image_size; };
     EXPECT_EQ(std::equal(at(after), at(after) + Image_size, at(before)), k != 3) << k;
   }
 }
@@ -147,7 +147,7 @@ TEST(Image_file, SaveThenLoadGivesTheSameBytesWithProgressPerPiece) {
   Save_image_file(dir.Path("a.edd"), kd->KD_image, [&](int64_t at) { saved.push_back(at); });
   File_bytes image;
   Load_image_file(dir.Path("a.edd"), image, {}, [&](int64_t done) { loaded.push_back(done); });
-  EXPECT_EQ(image, pattern);
+  EXPECT_TRUE(std::ranges::equal(image, pattern));
   ASSERT_EQ(saved.size(), 1024u);
   EXPECT_EQ(saved.front(), 0);
   EXPECT_EQ(saved.back(), Image_size - 256);
@@ -369,7 +369,7 @@ int hook_calls = 0;
 
 // Saves a new image over a hard-linked one (so it is written in place) in a child process
 // that gets the signal just before the second piece is written; returns how it ended.
-int Save_in_place_interrupted(const std::string& path, const File_bytes& image, int signal) {
+int Save_in_place_interrupted(const std::string& path, std::span<const uint8_t> image, int signal) {
   const pid_t child = fork();
   if (child == 0) {
     hook_signal = signal;
@@ -405,7 +405,7 @@ TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
     SCOPED_TRACE(signal_number);
     test::Temp_dir dir;
     const std::string path = Hard_linked_blank_image(dir);
-    const File_bytes image = test::Pattern(Image_size);
+    const std::vector<uint8_t> image = test::Pattern(Image_size);
     const int status = Save_in_place_interrupted(path, image, signal_number);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
     EXPECT_EQ(test::Read_file(dir.Path("link.edd")), image);  // whole, never torn

@@ -83,7 +83,9 @@ extern const Layout Floppy_82;  // 839,680 bytes
 const Layout* Layout_of_size(int64_t size);
 
 // Block numbers in an entry's 16 bytes of them.
-inline int Blocks_in_extent(const Layout& layout) { return Slot_size / layout.block_number_size; }
+inline int Blocks_in_extent(const Layout& layout) {
+  return Blocks_per_extent / layout.block_number_size;  // Blocks_per_extent bytes of them
+}
 int Block_number(const Layout& layout, const uint8_t* blocks, int k);
 void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block);
 

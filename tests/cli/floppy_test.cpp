@@ -19,32 +19,17 @@ using kd::test::Write_file;
 
 constexpr size_t System_size = 0xA000;
 
-const char* const Disk_definitions = R"(diskdef vector06c-80
-  seclen 1024
-  tracks 160
-  sectrk 5
-  blocksize 2048
-  maxdir 128
-  skew 0
-  boottrk 8
-  os 2.2
-end
-diskdef vector06c-82
-  seclen 1024
-  tracks 164
-  sectrk 5
-  blocksize 2048
-  maxdir 128
-  skew 0
-  boottrk 8
-  os 2.2
-end
-)";
+// The disk definition that cpmtools read a floppy of so many cylinders with (a diskdefs entry).
+std::string Disk_definition(int cylinders) {
+  return "diskdef vector06c-" + std::to_string(cylinders) +
+         "\n  seclen 1024\n  tracks " + std::to_string(2 * cylinders) +
+         "\n  sectrk 5\n  blocksize 2048\n  maxdir 128\n  skew 0\n  boottrk 8\n  os 2.2\nend\n";
+}
 
 class Floppy : public kd::test::Kdtool_process {
  protected:
   Floppy() {
-    const std::string text = Disk_definitions;
+    const std::string text = Disk_definition(80) + Disk_definition(82);
     Write_file(dir.Path("diskdefs"), {text.begin(), text.end()});  // cpmtools read it here
   }
   // Runs a cpmtools command line in the test folder; its exit status.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kd/kd_state.h"
@@ -39,6 +40,15 @@ inline std::vector<uint8_t> Input_from_image(const KD_state& kd) {
   std::copy_n(kd.KD_image.begin() + Directory_start, Top_part, data);
   std::copy_n(kd.KD_image.begin(), Directory_start, data + Top_part);
   return input;
+}
+
+// Runs f on a state of each layout, kept from input to input.
+template <class F>
+void On_both_layouts(F f) {
+  static const auto quasi_disk = std::make_unique<KD_state>(Quasi_disk);
+  static const auto floppy = std::make_unique<KD_state>(Floppy_80);
+  f(*quasi_disk);
+  f(*floppy);
 }
 
 }  // namespace kd::fuzz

@@ -97,9 +97,6 @@ void Run_operations(KD_state& kd, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const auto quasi_disk = std::make_unique<KD_state>(Quasi_disk);
-  static const auto floppy = std::make_unique<KD_state>(Floppy_80);
-  Run_operations(*quasi_disk, data, size);
-  Run_operations(*floppy, data, size);
+  fuzz::On_both_layouts([&](KD_state& kd) { Run_operations(kd, data, size); });
   return 0;
 }

@@ -57,9 +57,6 @@ void Scan(KD_state& kd, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const auto quasi_disk = std::make_unique<KD_state>(Quasi_disk);
-  static const auto floppy = std::make_unique<KD_state>(Floppy_80);
-  Scan(*quasi_disk, data, size);
-  Scan(*floppy, data, size);
+  fuzz::On_both_layouts([&](KD_state& kd) { Scan(kd, data, size); });
   return 0;
 }

@@ -46,5 +46,5 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { done(1); });
   ok->setFocus();
-  Widen_cut_labels(this);
+  Fit_texts(this);
 }

@@ -186,7 +186,7 @@ TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
   connect(&Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
   qApp->installEventFilter(this);
   FormCreate();
-  Widen_cut_labels(this);
+  Fit_texts(this);
 }
 
 TSDIAppForm::~TSDIAppForm() { qApp->removeEventFilter(this); }
@@ -361,9 +361,9 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   connect(Tab_fn, &Dir_grid::Drag_requested, this,
           [this](const QList<int>& files) { Run_command([&] { Drag_files_out(files); }); });
   connect(Tab_fn, &Dir_grid::Popup_requested, this, [this](QPoint at) { PopupMenu1->popup(at); });
-  connect(Tab_fn, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+  connect(Tab_fn, &Dir_grid::Cell_double_clicked, this, [this](int slot) {
     if (busy_) return;
-    Tab_fn->Select_only(column * 16 + row);
+    Tab_fn->Select_only(slot);
     Run_command([this] { View_file(); });
   });
 

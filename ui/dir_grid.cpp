@@ -2,12 +2,13 @@
 #include "ui/dir_grid.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include "ui/ui_helpers.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ class Hidden_header : public QHeaderView {
 
 Dir_grid::Dir_grid(QWidget* parent) : QTableWidget(parent) {
   setObjectName("Tab_fn");
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPixelSize(13);
-  setFont(fixed);
+  setFont(Name_font());
   setHorizontalHeader(new Hidden_header(Qt::Horizontal, 158));
   setVerticalHeader(new Hidden_header(Qt::Vertical, 20));
   setRowCount(16);
@@ -106,8 +105,10 @@ void Dir_grid::keyPressEvent(QKeyEvent* event) {
   if (!text.isEmpty() && text[0].isPrint() &&
       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
     return;
+  const QModelIndex before = currentIndex();
   QTableWidget::keyPressEvent(event);
-  anchor_ = Slot_of(currentIndex());
+  // A key that moved the cell sets the anchor; Shift pressed for a Shift+click does not.
+  if (currentIndex() != before) anchor_ = Slot_of(currentIndex());
 }
 
 void Dir_grid::mousePressEvent(QMouseEvent* event) {
@@ -136,6 +137,13 @@ void Dir_grid::mousePressEvent(QMouseEvent* event) {
   } else {
     Select_only(slot);
   }
+}
+
+// The view's own double click needs the press it was not given; a double click on a cell is
+// the window's to act on, listed or not.
+void Dir_grid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex cell = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && cell.isValid()) emit Cell_double_clicked(Slot_of(cell));
 }
 
 void Dir_grid::mouseMoveEvent(QMouseEvent* event) {

@@ -34,12 +34,15 @@ class Dir_grid : public QTableWidget {
   void Files_dropped(const QStringList& paths);
   // A drag out of these listed slots has started.
   void Drag_requested(const QList<int>& files);
+  // The left button was double-clicked on this slot's cell.
+  void Cell_double_clicked(int slot);
   // The right button was pressed at this global position; the selection stays.
   void Popup_requested(const QPoint& at);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -2,7 +2,6 @@
 #include "ui/form_ren.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,8 +17,7 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   QFont sans = font();
   sans.setPixelSize(11);
   setFont(sans);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPixelSize(13);
+  const QFont fixed = Name_font();
 
   auto label = [this](const char* name, const QString& text, QRect place) {
     auto* l = new QLabel(text, this);
@@ -52,7 +50,7 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setGeometry(8, 80, 32, 24);  // 33 would overlap FN_edit by a pixel
   ComboBox1->setFont(fixed);
-  Set_hint(ComboBox1, "USER");
+  Set_hint(ComboBox1, tr("USER"));
   // The box is 32 pixels wide: a narrow arrow leaves its digit room to show whole.
   ComboBox1->setStyleSheet(
       "QComboBox { padding: 0px 0px 0px 3px; } "
@@ -73,7 +71,7 @@ TForm1::TForm1(kd::KD_state& kd, QWidget* parent) : QDialog(parent), kd_(kd) {
   setTabOrder(FN_NO, FN_start);
   setTabOrder(FN_start, FN_end);
   setTabOrder(FN_end, ComboBox1);
-  Widen_cut_labels(this);
+  Fit_texts(this);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -2,13 +2,19 @@
 #include "ui/ui_helpers.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
 
 QString From_cp1251(const std::string& bytes) {
   QStringDecoder decoder("windows-1251");
@@ -20,6 +26,39 @@ std::string To_cp1251(const QString& text) {
   QByteArray bytes = encoder(text);
   bytes.replace('\x1A', '?');  // what the encoder puts for a character it cannot hold
   return bytes.toStdString();
+}
+
+QString Cp1251_printable() {
+  std::string bytes;
+  for (int b = 0x20; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  QString text;
+  for (QChar c : From_cp1251(bytes))
+    if (c.isPrint() && c != QChar::ReplacementCharacter) text += c;
+  return text;
+}
+
+namespace {
+
+bool One_width(const QFont& font, const QString& characters) {
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(characters.left(1));
+  return std::all_of(characters.begin(), characters.end(),
+                     [&](QChar c) { return metrics.horizontalAdvance(QString(c)) == width; });
+}
+
+}  // namespace
+
+QFont Name_font() {
+  QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  system.setPixelSize(13);
+  const QString characters = Cp1251_printable();
+  if (One_width(system, characters)) return system;
+  for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "FreeMono"}) {
+    QFont font(family);
+    font.setPixelSize(13);
+    if (QFontInfo(font).family() == family && One_width(font, characters)) return font;
+  }
+  return system;
 }
 
 QPixmap Picture(const QString& name) {
@@ -67,17 +106,21 @@ class Enter_presses_button : public QObject {
   }
 };
 
-// Whether the label's text shows whole in its present size, measured as the label lays it out.
-bool Fits(const QLabel* label) {
-  const QFontMetrics metrics = label->fontMetrics();
+constexpr int Smallest_text_pixels = 9;
+
+// The size the label's text needs at its present width, measured as the label lays it out.
+QSize Needs(const QLabel* label) {
   const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
-  const QRect needed =
-      metrics.boundingRect(QRect(0, 0, label->width(), 10000), flags, label->text());
-  return needed.width() <= label->width() && needed.height() <= label->height();
+  return label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), flags, label->text()).size();
 }
 
-// The room a word-wrapped label may grow into: rightwards to its parent's edge less the
-// windows' 8-pixel margin, downwards to 4 pixels above the next control below it.
+bool Fits(const QLabel* label) {
+  const QSize needs = Needs(label);
+  return needs.width() <= label->width() && needs.height() <= label->height();
+}
+
+// The room a label may grow into: rightwards to its parent's edge less the windows' 8-pixel
+// margin, downwards to 4 pixels above the next control below it.
 QRect Room_of(const QLabel* label) {
   const QWidget* parent = label->parentWidget();
   if (!parent) return label->geometry();
@@ -89,7 +132,26 @@ QRect Room_of(const QLabel* label) {
         place.right() >= label->x())
       bottom = std::min(bottom, place.top() - 4);
   }
-  return QRect(label->pos(), QPoint(right, bottom));
+  return QRect(label->pos(), QPoint(std::max(right, label->geometry().right()),
+                                    std::max(bottom, label->geometry().bottom())));
+}
+
+// Grows the label within its room: wider first (a word-wrapped text then takes fewer lines),
+// only as wide as its text needs, then taller.
+void Grow_to_fit(QLabel* label, const QRect& room) {
+  const bool fixed = label->minimumWidth() == label->maximumWidth();
+  const auto too_narrow = [label] {
+    const QSize needs = Needs(label);
+    return needs.width() > label->width() || (label->wordWrap() && needs.height() > label->height());
+  };
+  for (int width = label->width(); too_narrow() && width < room.width(); ++width) {
+    if (fixed)
+      label->setFixedWidth(width + 1);
+    else
+      label->resize(width + 1, label->height());
+  }
+  for (int height = label->height(); !Fits(label) && height < room.height(); ++height)
+    label->resize(label->width(), height + 1);
 }
 
 }  // namespace
@@ -98,18 +160,37 @@ void Press_with_enter(QPushButton* button) {
   button->installEventFilter(new Enter_presses_button(button));
 }
 
-void Widen_cut_labels(QWidget* window) {
+namespace {
+
+// Whether the button's text fits the room its style gives it, 4 pixels clear of each edge.
+bool Fits(const QPushButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  return button->fontMetrics().horizontalAdvance(button->text()) <=
+         std::min(room.width(), button->width() - 8);
+}
+
+}  // namespace
+
+void Fit_texts(QWidget* window) {
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    for (QFont font = button->font(); !Fits(button) && font.pixelSize() > Smallest_text_pixels;) {
+      font.setPixelSize(font.pixelSize() - 1);
+      button->setFont(font);
+    }
+  }
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (label->text().isEmpty()) continue;
-    const bool fixed = label->minimumWidth() == label->maximumWidth();
-    const QRect room = label->wordWrap() ? Room_of(label) : QRect(label->pos(), QSize(1000, 1000));
-    for (int width = label->width(); !Fits(label) && width < room.width(); ++width) {
-      if (fixed)
-        label->setFixedWidth(width + 1);
-      else
-        label->resize(width + 1, label->height());
+    const QRect room = Room_of(label);
+    Grow_to_fit(label, room);
+    // A font taller or wider than the window was drawn for: a smaller size shows the text
+    // whole rather than cut.
+    for (QFont font = label->font(); !Fits(label) && font.pixelSize() > Smallest_text_pixels;) {
+      font.setPixelSize(font.pixelSize() - 1);
+      label->setFont(font);
+      Grow_to_fit(label, room);
     }
-    for (int height = label->height(); !Fits(label) && height < room.height(); ++height)
-      label->resize(label->width(), height + 1);
   }
 }

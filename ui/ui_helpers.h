@@ -3,6 +3,7 @@
 // No historical names: all ours.
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <string>
@@ -14,6 +15,15 @@ class QWidget;
 // Code page 1251 bytes of the image to text and back (a character it lacks becomes "?").
 QString From_cp1251(const std::string& bytes);
 std::string To_cp1251(const QString& text);
+
+// Every character a directory name can show: the printable ones of code page 1251.
+QString Cp1251_printable();
+
+// The 13-pixel font of directory names. fontconfig does not mark every font of one width
+// as fixed pitch (Noto Sans Mono), and a fixed-pitch font may lack Cyrillic, so the
+// system's fixed font is taken when every name character has one advance width in it,
+// else the first of Debian's monospaced fonts that has.
+QFont Name_font();
 
 // A hint "short|long": the short part is the tool tip, the long part the status tip;
 // a hint without a bar serves as both.
@@ -28,7 +38,8 @@ QPixmap Picture(const QString& name);
 // works so, Qt's main windows do not.
 void Press_with_enter(QPushButton* button);
 
-// Widens every label of the window whose text the font in use cannot show whole, keeping
-// its position; a word-wrapped label is widened up to its parent's margin, then made taller
-// down to the control below it.
-void Widen_cut_labels(QWidget* window);
+// Fits every text of the window that the font in use cannot show whole. A label keeps its
+// position and grows as wide as its text needs up to its parent's margin, then taller down
+// to the control below it; a label's text that still does not fit, and a push button's that
+// does not fit the button, get a smaller font, down to 9 pixels.
+void Fit_texts(QWidget* window);

@@ -57,6 +57,8 @@ class Dir_grid_test : public QObject {
     QTest::newRow("Shift backwards") << "17 s14" << Slots{14, 15, 16, 17} << 14;
     QTest::newRow("Shift from a Ctrl anchor") << "1 c30 s32" << Slots{30, 31, 32} << 32;
     QTest::newRow("Shift replaces") << "1 s3 s2" << Slots{1, 2} << 2;
+    QTest::newRow("Shift runs from the anchor") << "14 s17 s12" << Slots{12, 13, 14} << 12;
+    QTest::newRow("the anchor after Ctrl") << "3 c9 s11 s7" << Slots{7, 8, 9} << 7;
   }
   void Gestures_select_in_listing_order() {
     QFETCH(QString, gestures);
@@ -67,7 +69,11 @@ class Dir_grid_test : public QObject {
       const Qt::KeyboardModifiers modifiers = gesture[0] == 'c'   ? Qt::ControlModifier
                                               : gesture[0] == 's' ? Qt::ShiftModifier
                                                                   : Qt::NoModifier;
+      // As on a real keyboard, Shift and Ctrl are pressed on the grid before the click.
+      const Qt::Key key = modifiers == Qt::ShiftModifier ? Qt::Key_Shift : Qt::Key_Control;
+      if (modifiers != Qt::NoModifier) QTest::keyPress(&g.grid, key, modifiers);
       g.Click(gesture.mid(modifiers == Qt::NoModifier ? 0 : 1).toInt(), modifiers);
+      if (modifiers != Qt::NoModifier) QTest::keyRelease(&g.grid, key);
     }
     QCOMPARE(g.grid.Selected_slots(), selected);
     QCOMPARE(Dir_grid::Slot_of(g.grid.currentIndex()), current);

@@ -88,6 +88,9 @@ class Language_test : public QObject {
     Expect_every_text_whole(e.form);
     e.form.Form1().show();
     QCOMPARE(e.form.Form1().windowTitle(), QString("Rename file"));
+    // The words kdtool uses too.
+    QCOMPARE(e.Find<QPushButton>("TEST_KS")->text(), QString("Verify Checksums"));
+    QCOMPARE(e.form.Form1().findChild<QWidget*>("ComboBox1")->toolTip(), QString("User area (0-15)"));
     Expect_every_text_whole(e.form.Form1());
     e.form.About_box().show();
     Expect_every_text_whole(e.form.About_box());

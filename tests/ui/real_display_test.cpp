@@ -13,6 +13,7 @@
 
 #include "support/image_fixture.h"
 #include "support/ui_fixture.h"
+#include "ui/ui_helpers.h"
 
 namespace {
 
@@ -33,6 +34,34 @@ QString Name(const QWidget* w) {
 QSize Text_needs(const QLabel* label) {
   if (label->wordWrap()) return {label->width(), label->heightForWidth(label->width())};
   return label->sizeHint();
+}
+
+// Whether every character a directory name can show has one advance width in the font.
+bool One_width(const QFont& font) {
+  const QFontMetrics metrics(font);
+  QSet<int> widths;
+  for (QChar c : Cp1251_printable()) widths << metrics.horizontalAdvance(QString(c));
+  return widths.size() == 1;
+}
+
+// Whether a label's or a button's text would show whole at 13 pixels in its present size.
+bool Fits_at_13(const QWidget* control) {
+  QFont font = control->font();
+  font.setPixelSize(13);
+  const QFontMetrics metrics(font);
+  if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    return metrics.horizontalAdvance(button->text()) <= std::min(room.width(), button->width() - 8);
+  }
+  const auto* label = qobject_cast<const QLabel*>(control);
+  if (!label) return true;
+  const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+  const QSize needs =
+      metrics.boundingRect(QRect(0, 0, label->width(), 10000), flags, label->text()).size();
+  return needs.width() <= label->width() && needs.height() <= label->height();
 }
 
 QWidget* Window(Editor& e, const QString& name) {
@@ -166,7 +195,9 @@ class Real_display_test : public QObject {
       QCOMPARE(item->height(), 22);
     }
     QCOMPARE(e.Find<QWidget>("ToolButton9")->x(), 5);
-    // One proportional font of 13 pixels for every control; the grid alone in fixed pitch.
+    // One proportional font of 13 pixels for every control, but for a label or a button
+    // whose text does not fit at 13; the grid alone in one width, judged as a user sees it: every character
+    // a name can show, measured, whatever fontconfig says of the font.
     for (QWidget* control : e.form.findChildren<QWidget*>()) {
       const bool menu = qobject_cast<QMenu*>(control) != nullptr;
       if (control->objectName().isEmpty() || control->objectName().startsWith("qt_") ||
@@ -175,8 +206,11 @@ class Real_display_test : public QObject {
       const bool in_grid = control->objectName() == "Tab_fn" ||
                            e.Find<QWidget>("Tab_fn")->isAncestorOf(control);
       const QFontInfo font(control->font());
-      QVERIFY2(font.pixelSize() == 13 && font.fixedPitch() == in_grid,
-               qPrintable(Name(control) + " " + control->metaObject()->className() + ": " + font.family() + " " + QString::number(font.pixelSize())));
+      const QString what = Name(control) + " " + control->metaObject()->className() + ": " +
+                           font.family() + " " + QString::number(font.pixelSize());
+      QVERIFY2(font.pixelSize() == 13 || (font.pixelSize() < 13 && !Fits_at_13(control)),
+               qPrintable(what));
+      QVERIFY2(One_width(control->font()) == in_grid, qPrintable(what));
     }
     // The hint label stays right of the grid and above the progress bar.
     const QRect label5 = e.Find<QLabel>("Label5")->geometry();

@@ -77,11 +77,15 @@ class Viewer_test : public QObject {
     Editor e;
     e.Load(Image());
     auto* grid = e.form.findChild<Dir_grid*>("Tab_fn");
-    emit grid->cellDoubleClicked(1, 0);  // B.BIN
+    const auto double_click = [grid](int row, int column) {
+      const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    };
+    double_click(1, 0);  // B.BIN
     QCOMPARE(Open_viewers(e).size(), 1);
     QCOMPARE(Open_viewers(e)[0]->findChild<QLabel*>("View_info")->text(),
              QString("Записей: 12 (1536 байт), блоки: 3, 4"));
-    emit grid->cellDoubleClicked(5, 2);  // an empty cell
+    double_click(5, 2);  // an empty cell
     QCOMPARE(e.Status(), QString("Файл не выбран."));
     QCOMPARE(e.Status_colour(), Red);
     QCOMPARE(Open_viewers(e).size(), 1);

@@ -77,6 +77,10 @@
         <source>Не переименовывать файл</source>
         <translation>Do not rename the file</translation>
     </message>
+    <message>
+        <source>USER</source>
+        <translation>User area (0-15)</translation>
+    </message>
 </context>
 <context>
     <name>TSDIAppForm</name>
@@ -174,7 +178,7 @@
     </message>
     <message>
         <source>Проверить КС</source>
-        <translation>Check sums</translation>
+        <translation>Verify Checksums</translation>
     </message>
     <message>
         <source>Добавить файл в образ КД</source>

@@ -130,8 +130,14 @@ int Cmd_check(const Args& args) {
       report += "checksums: " + Count_text(wrong.size(), "sector") + " repaired\n";
       repaired = true;
     }
+    if (repair && !problems.empty()) report += "directory: not repaired (--repair mends checksums only)\n";
   });
   if (repaired) kd::Save_image_file(path, file);
+  // Until it is put back or removed, what the image held before a write was cut short.
+  for (const std::string& note : Backup_notes(path)) {
+    report += "backup: " + note + "\n";
+    sound = false;
+  }
   std::fputs(report.c_str(), args.out);
   return sound ? 0 : 1;
 }

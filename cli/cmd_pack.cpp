@@ -54,9 +54,6 @@ void Collect(const fs::path& folder, int user, std::vector<Host_file>& files) {
 int Cmd_pack(const Args& args) {
   const std::string& image = args.operands[0];
   const fs::path folder = args.operands[1];
-  struct stat st;
-  if (args.disk == 0 && !args.Has("--force") && lstat(image.c_str(), &st) == 0)
-    throw Host_file_exists(image);
   if (!fs::is_directory(folder)) throw Failure("not a folder: " + folder.string());
   std::vector<Host_file> files;
   Collect(folder, -1, files);
@@ -85,8 +82,7 @@ int Cmd_pack(const Args& args) {
   if (args.disk != 0) {
     Replace_disk(image, *kd, args);
   } else {
-    const auto lock = Lock_image(image, kd::Lock_mode::Exclusive, args);
-    kd::Save_image_file(image, kd->KD_image);
+    Create_image_file(image, kd->KD_image, args);
   }
   Say_stored_names(hosts, keys, args);
   return 0;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,13 +51,24 @@ struct Args {
   std::FILE* in = stdin;           // what "-" reads
   std::FILE* out = stdout;         // where listings, reports and "-" go
   std::FILE* err = stderr;         // where a command that goes on after a failure says so
+  bool note_backups = true;        // restore says nothing of the backup it puts back
+  mutable std::set<std::string> noted_backups;  // each told once
   bool Has(const std::string& flag) const;
 };
 
 // The lock a command holds on its image from before it reads it: exclusive until the
 // changed image is saved, shared while it only reads. Says once on args.err when it waits
-// more than a second.
+// more than a second, and once when an interrupted write left a backup beside the image.
 kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args);
+
+// "IMAGE: a write was interrupted; its old content is in BACKUP (kdtool restore IMAGE puts it
+// back)", for each backup beside the image.
+std::vector<std::string> Backup_notes(const std::string& path);
+
+// Writes a whole new image file at path. Without --force only where no file is, decided as
+// it is put in place (another program may make one meanwhile: host file exists); with
+// --force replacing what is there under that file's writer lock.
+void Create_image_file(const std::string& path, std::span<const uint8_t> bytes, const Args& args);
 
 // Reads a whole image file of 1 to 16 disks or a floppy (refusing any other size), under
 // the command's lock.
@@ -198,5 +211,6 @@ int Cmd_unpack(const Args& args);
 int Cmd_split(const Args& args);
 int Cmd_cp(const Args& args);
 int Cmd_join(const Args& args);
+int Cmd_restore(const Args& args);
 
 }  // namespace kdtool

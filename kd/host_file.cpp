@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kd/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +41,8 @@ const char* Op_text(Host_op op) {
       return "will not write through a symbolic link";
     case Host_op::Fifo:
       return "no reader on FIFO";
+    case Host_op::Exists:
+      return "host file exists";
   }
   return "cannot use";
 }
@@ -46,7 +51,7 @@ struct Injected_fault {
   int error_number = 0;
   int skip = 0;
 };
-std::array<Injected_fault, 9> injected_faults{};
+std::array<Injected_fault, 10> injected_faults{};
 
 // Returns the injected error number when this call of op is the one to fail, or 0.
 int Injected(Host_op op) {
@@ -73,16 +78,43 @@ std::string Folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void (*write_hook)(const std::string&) = nullptr;
+std::string Name_of(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+void (*write_hook)(Write_step, const std::string&) = nullptr;
+
+void Hook(Write_step step, const std::string& path) {
+  if (write_hook) write_hook(step, path);
+}
+
+// Puts a folder's entries on disk (a renamed or new file's name); a file system that cannot
+// sync folders needs no more.
+void Sync_folder(const std::string& folder, const std::string& path) {
+  Hook(Write_step::Sync_folder, folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const bool ok = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int e = errno;
+  ::close(fd);
+  if (!ok) throw Host_error(Host_op::Write, path, e);
+}
+
+// The prefix of what a write leaves beside the file name, or the short one where the name
+// leaves no room for it (whose file it is then cannot be told).
+std::string Prefix_for(const std::string& name, const char* kind) {
+  const std::string named = "." + name + kind + "-";
+  return named.size() + 6 <= NAME_MAX ? named : std::string(kind);
+}
+
+bool Names_its_file(const std::string& prefix) { return prefix.back() == '-'; }
 
 constexpr size_t Io_piece = 65536;  // bytes per system call of buffered reading and writing
 
 // The temporary files being written, for the signal handler: fixed buffers, because a
 // handler may not allocate. Signals are blocked while a buffer changes.
-constexpr int Max_temp_files = 4;
+constexpr int Max_temp_files = 32;  // the parts of a split, and a few more
 char temp_files[Max_temp_files][PATH_MAX];
 volatile sig_atomic_t temp_file_used[Max_temp_files];
-constexpr int Cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int Cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void Remove_temp_files_and_die(int signal_number) {
   for (int i = 0; i < Max_temp_files; ++i)
@@ -112,7 +144,7 @@ void Install_signal_cleanup() {
 // Holds the given signals until destroyed; one that came meanwhile takes effect then.
 class Signals_blocked {
  public:
-  explicit Signals_blocked(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP}) {
+  explicit Signals_blocked(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     sigset_t set;
     sigemptyset(&set);
     for (int signal_number : signals) sigaddset(&set, signal_number);
@@ -124,11 +156,39 @@ class Signals_blocked {
   sigset_t old_;
 };
 
-// Creates a temporary file in folder under a name of fixed length, so that any target
-// name the file system allows can still be written, and registers it for the handler.
-int Make_temp_file(const std::string& folder, std::string& temp_path) {
+// Whether the open file fd is still the one named path.
+bool Still_named(int fd, const std::string& path) {
+  struct stat open_st, named_st;
+  return fstat(fd, &open_st) == 0 && lstat(path.c_str(), &named_st) == 0 &&
+         open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+}
+
+// Removes the temporary files of the target that killed writers left: a writer holds a lock
+// on its temporary file for as long as it lives.
+void Remove_left_temp_files(const std::string& folder, const std::string& prefix) {
+  if (!Names_its_file(prefix)) return;  // whose they are, is unknown
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && Still_named(fd, path)) ::unlink(path.c_str());
+    ::close(fd);
+  }
+  closedir(dir);
+}
+
+// Creates a temporary file for the target in its folder, locked for as long as this process
+// lives, and registers it for the handler.
+int Make_temp_file(const std::string& target, std::string& temp_path) {
   Install_signal_cleanup();
-  std::string pattern = folder + "/.kdXXXXXX";
+  const std::string folder = Folder_of(target);
+  const std::string prefix = Temp_prefix(Name_of(target));
+  Remove_left_temp_files(folder, prefix);
+  std::string pattern = folder + "/" + prefix + "XXXXXX";
   if (pattern.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return -1;
@@ -136,14 +196,22 @@ int Make_temp_file(const std::string& folder, std::string& temp_path) {
   Signals_blocked blocked;
   int slot = 0;
   while (slot < Max_temp_files && temp_file_used[slot]) ++slot;
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  temp_path = pattern;
-  if (slot < Max_temp_files) {
-    std::memcpy(temp_files[slot], pattern.c_str(), pattern.size() + 1);
-    temp_file_used[slot] = 1;
+  for (;;) {
+    std::string path = pattern;
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Another writer may have taken the file for a left one before the lock: then take another.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !Still_named(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    temp_path = path;
+    if (slot < Max_temp_files) {
+      std::memcpy(temp_files[slot], path.c_str(), path.size() + 1);
+      temp_file_used[slot] = 1;
+    }
+    return fd;
   }
-  return fd;
 }
 
 void Remove_temp_file(const std::string& temp_path, bool unlink_it) {
@@ -153,15 +221,20 @@ void Remove_temp_file(const std::string& temp_path, bool unlink_it) {
     if (temp_file_used[i] && temp_path == temp_files[i]) temp_file_used[i] = 0;
 }
 
-// Copies the old content of a file about to be rewritten in place into a hidden file beside
-// it (.kdbackupXXXXXX), on disk before the rewrite starts, so that a crash or a power cut in
-// the middle loses nothing. Returns its path, or "" where none can be made: the folder
-// takes no new file, or the file cannot be read.
-std::string Make_backup(const std::string& file) {
-  char* real = realpath(file.c_str(), nullptr);
-  const std::string real_file = real ? real : file;
+std::string Real_path(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  const std::string real_path = real ? real : path;
   std::free(real);
-  std::string backup = Folder_of(real_file) + "/.kdbackupXXXXXX";
+  return real_path;
+}
+
+// Copies the old content of a file about to be rewritten in place into a hidden file beside
+// it (Backup_prefix), on disk with its name before the rewrite starts, so that a crash or a
+// power cut in the middle loses nothing. Returns its path, or "" where none can be made:
+// the folder takes no new file, or the file cannot be read.
+std::string Make_backup(const std::string& file) {
+  const std::string real_file = Real_path(file);
+  std::string backup = Folder_of(real_file) + "/" + Backup_prefix(Name_of(real_file)) + "XXXXXX";
   const int in = ::open(real_file.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return "";
   const int out = backup.size() < PATH_MAX ? mkostemp(backup.data(), O_CLOEXEC) : -1;
@@ -181,14 +254,16 @@ std::string Make_backup(const std::string& file) {
       if (put > 0) done += put;
     }
   }
-  const int e = errno;
+  Hook(Write_step::Sync_file, backup);
   ok = ok && fsync(out) == 0;
+  const int e = errno;
   ::close(in);
   ::close(out);
   if (!ok) {
     ::unlink(backup.c_str());
     throw Host_error(Host_op::Write, backup, e);
   }
+  Sync_folder(Folder_of(backup), backup);
   return backup;
 }
 
@@ -297,17 +372,19 @@ std::vector<uint8_t> Read_host_file(const std::string& path) {
   return bytes;
 }
 
-Host_writer::Host_writer(const std::string& path, Links links) : path_(path) {
+Host_writer::Host_writer(const std::string& path, Links links, Target target)
+    : path_(path), new_only_(target == Target::New) {
   Fail_if_injected(Host_op::Create, path);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
+    if (new_only_) throw Host_error(Host_op::Exists, path, "");
     if (S_ISLNK(st.st_mode) && links == Links::Refuse) throw Host_error(Host_op::Link, path, "");
     Open_existing(links, S_ISLNK(st.st_mode));
     return;
   }
   Check(errno == ENOENT, Host_op::Create, path);
   target_ = path;
-  fd_ = Make_temp_file(Folder_of(path), temp_path_);
+  fd_ = Make_temp_file(path, temp_path_);
   Check(fd_ >= 0, Host_op::Create, path);
   if (fchmod(fd_, New_file_mode()) != 0) {
     const int e = errno;
@@ -357,7 +434,7 @@ void Host_writer::Open_existing(Links links, bool is_link) {
 void Host_writer::Create_temp(const std::string& target, const struct stat* replaced,
                               bool may_write_in_place) {
   const int target_fd = fd_;
-  fd_ = Make_temp_file(Folder_of(target), temp_path_);
+  fd_ = Make_temp_file(target, temp_path_);
   if (fd_ < 0) {
     const int e = errno;
     fd_ = target_fd;
@@ -406,7 +483,7 @@ void Host_writer::Write(const uint8_t* data, size_t n) {
 void Host_writer::Write_all(const uint8_t* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    if (write_hook) write_hook(temp_path_);
+    Hook(Write_step::Write, temp_path_);
     const ssize_t put = ::write(fd_, data + done, std::min(n - done, Io_piece));
     if (put < 0 && errno == EINTR) continue;
     Check(put >= 0, Host_op::Write, path_);
@@ -428,6 +505,7 @@ void Host_writer::Write_in_place() {
   try {
     Flush();
     if (truncate_) Check(ftruncate(fd_, written_) == 0, Host_op::Write, path_);
+    Hook(Write_step::Sync_file, temp_path_);
     Check(fsync(fd_) == 0 || errno == EINVAL, Host_op::Write, path_);
   } catch (const Host_error& e) {
     if (backup.empty()) throw;
@@ -436,24 +514,116 @@ void Host_writer::Write_in_place() {
   if (!backup.empty()) ::unlink(backup.c_str());
 }
 
-void Host_writer::Commit() {
+void Host_writer::Write_out() {
   if (collect_) {
     Write_in_place();
   } else {
     Flush();
+    // On disk before its name is: a power cut after the rename must not leave an empty file.
+    Hook(Write_step::Sync_file, temp_path_);
+    Check(fsync(fd_) == 0 || errno == EINVAL, Host_op::Write, path_);
   }
   const int result = ::close(fd_);
   fd_ = -1;
   Fail_if_injected(Host_op::Close, path_);
   Check(result == 0, Host_op::Close, path_);
-  if (temp_path_.empty()) return;  // written in place
-  Fail_if_injected(Host_op::Replace, path_);
-  Check(::rename(temp_path_.c_str(), target_.c_str()) == 0, Host_op::Replace, path_);
-  Remove_temp_file(temp_path_, false);
-  temp_path_.clear();
+  written_out_ = true;
 }
 
-void Set_write_hook(void (*hook)(const std::string& temp_path)) { write_hook = hook; }
+void Host_writer::Put_in_place() {
+  if (temp_path_.empty()) return;  // written in place
+  Fail_if_injected(Host_op::Replace, path_);
+  Hook(Write_step::Rename, temp_path_);
+  if (new_only_) {
+    int result = renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {  // a file system without it
+      result = ::link(temp_path_.c_str(), target_.c_str());
+      if (result == 0) ::unlink(temp_path_.c_str());
+    }
+    if (result != 0 && errno == EEXIST) throw Host_error(Host_op::Exists, path_, "");
+    Check(result == 0, Host_op::Replace, path_);
+  } else {
+    Check(::rename(temp_path_.c_str(), target_.c_str()) == 0, Host_op::Replace, path_);
+  }
+  Remove_temp_file(temp_path_, false);
+  temp_path_.clear();
+  Sync_folder(Folder_of(target_), path_);
+}
+
+void Host_writer::Commit() {
+  if (!written_out_) Write_out();
+  Put_in_place();
+}
+
+std::string Host_writer::Keep_old() const {
+  if (temp_path_.empty()) return "";
+  const std::string prefix = Folder_of(target_) + "/" + Temp_prefix(Name_of(target_)) + "old-";
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string kept = prefix + "XXXXXX";
+    const int fd = mkostemp(kept.data(), O_CLOEXEC);  // a free name, then the old file under it
+    if (fd < 0) return "";
+    ::close(fd);
+    ::unlink(kept.c_str());
+    if (::link(target_.c_str(), kept.c_str()) == 0) return kept;
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
+void Host_writer::Put_back(const std::string& kept) const {
+  if (kept.empty())
+    ::unlink(target_.c_str());
+  else
+    ::rename(kept.c_str(), target_.c_str());
+}
+
+void Commit_all(const std::vector<Host_writer*>& writers) {
+  for (Host_writer* writer : writers) writer->Write_out();
+  const Signals_blocked held;
+  // Each old file under a second name, so that a failure half-way can put them all back.
+  std::vector<std::string> kept;
+  for (const Host_writer* writer : writers) kept.push_back(writer->Keep_old());
+  size_t placed = 0;
+  try {
+    for (; placed < writers.size(); ++placed) writers[placed]->Commit();
+  } catch (const Host_error&) {
+    for (size_t i = 0; i < placed; ++i) writers[i]->Put_back(kept[i]);
+    for (size_t i = placed; i < kept.size(); ++i)
+      if (!kept[i].empty()) ::unlink(kept[i].c_str());
+    throw;
+  }
+  for (const std::string& old : kept)
+    if (!old.empty()) ::unlink(old.c_str());
+}
+
+std::string Temp_prefix(const std::string& name) { return Prefix_for(name, ".kd"); }
+
+std::string Backup_prefix(const std::string& name) { return Prefix_for(name, ".kdbackup"); }
+
+std::vector<std::string> Backups_of(const std::string& path) {
+  const std::string real = Real_path(path);
+  const std::string folder = Folder_of(real);
+  const std::string prefix = Backup_prefix(Name_of(real));
+  std::vector<std::pair<int64_t, std::string>> found;
+  if (!Names_its_file(prefix)) return {};  // whose they are, is unknown
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      struct stat st;
+      const std::string backup = folder + "/" + name;
+      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+          lstat(backup.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        found.emplace_back(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec, backup);
+    }
+    closedir(dir);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> backups;
+  for (auto& [time, backup] : found) backups.push_back(std::move(backup));
+  return backups;
+}
+
+void Set_write_hook(void (*hook)(Write_step step, const std::string& path)) { write_hook = hook; }
 
 void Write_host_file(const std::string& path, const uint8_t* data, size_t n, Links links) {
   Host_writer writer(path, links);

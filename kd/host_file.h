@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Host files: reading whole or in pieces, and writing through a temporary file in the
-// target's folder that replaces the target only when complete. A write is refused where
-// the shell's ">>" would be refused, and the temporary file never outlives the process
-// when SIGINT, SIGTERM or SIGHUP ends it.
+// target's folder that replaces the target only when complete and on disk. A write is
+// refused where the shell's ">>" would be refused, and the temporary file never outlives
+// the process when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends it; one that a kill left is
+// removed by the next writer of its target.
 // No historical names: all ours.
 #pragma once
 
@@ -15,11 +16,12 @@ struct stat;
 
 namespace kd {
 
-enum class Host_op { Open, Size, Read, Create, Write, Close, Replace, Link, Fifo };
+enum class Host_op { Open, Size, Read, Create, Write, Close, Replace, Link, Fifo, Exists };
 
 // The one error of a host file operation: what was done, to which path, and why it failed.
-// Link ("will not write through a symbolic link") and Fifo ("no reader on FIFO") need no
-// reason: their message is the operation and the path.
+// Link ("will not write through a symbolic link"), Fifo ("no reader on FIFO") and Exists
+// ("host file exists", for a file that was to be new) need no reason: their message is the
+// operation and the path.
 class Host_error : public std::runtime_error {
  public:
   Host_error(Host_op op, std::string path, std::string reason);
@@ -70,6 +72,11 @@ std::vector<uint8_t> Read_host_file(const std::string& path);
 // never when the name came from the image.
 enum class Links { Follow, Refuse };
 
+// Whether a writer may replace a file at the target, or makes a new one only: then a file
+// that is there, or that appears before the new one is put in place, fails it with
+// Host_op::Exists, decided at that moment.
+enum class Target { Any, New };
+
 // A host file being written: a temporary file until Commit replaces the target with it.
 // Destroyed without Commit, it removes the temporary file and leaves the target as it was.
 // An existing target must be writable as it stands; the new file keeps its mode, owner and
@@ -77,17 +84,26 @@ enum class Links { Follow, Refuse };
 // with more than one hard link that the person named (a name from the image gets a new
 // file), and a file whose folder allows no new file. A file or a block device written in
 // place is collected whole and written at Commit with SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// held, and a file's old content waits meanwhile in a backup beside it (.kdbackupXXXXXX,
+// held, and a file's old content waits meanwhile in a backup beside it (Backup_prefix,
 // where the folder takes one), removed when the new content is on disk.
 class Host_writer {
  public:
-  explicit Host_writer(const std::string& path, Links links = Links::Follow);
+  explicit Host_writer(const std::string& path, Links links = Links::Follow,
+                       Target target = Target::Any);
   ~Host_writer();
   Host_writer(const Host_writer&) = delete;
   Host_writer& operator=(const Host_writer&) = delete;
 
   void Write(const uint8_t* data, size_t n);
+  // Writes what is pending and puts it on disk: after it, Commit only puts the new file in
+  // place. Commit does it when it was not done.
+  void Write_out();
   void Commit();
+
+  // For Commit_all: the file now at the target under a second name ("" when there is none
+  // or none can be made), and that file put back in place of the new one.
+  std::string Keep_old() const;
+  void Put_back(const std::string& kept) const;
 
  private:
   void Open_existing(Links links, bool is_link);
@@ -95,24 +111,44 @@ class Host_writer {
   void Write_in_place();
   void Flush();
   void Create_temp(const std::string& target, const struct stat* replaced, bool may_write_in_place);
+  void Put_in_place();
   void Discard();
 
   std::string path_;       // as the user named it, for messages
   std::string target_;     // the file that Commit replaces
   std::string temp_path_;  // empty when writing in place
   int fd_ = -1;
+  bool new_only_ = false;  // Target::New
+  bool written_out_ = false;
   bool truncate_ = false;  // a regular file written in place ends where the new content ends
   bool collect_ = false;   // written in place at Commit, whole
   int64_t written_ = 0;
   std::vector<uint8_t> pending_;  // collected, so that small writes cost no system call each
 };
 
+// Puts every writer's file in place with the ending signals held, after writing them all
+// out: a set of files (the parts of a split) is all new, or on a failure while writing,
+// all as it was.
+void Commit_all(const std::vector<Host_writer*>& writers);
+
 // Writes n bytes as the new content of a host file, all or nothing.
 void Write_host_file(const std::string& path, const uint8_t* data, size_t n,
                      Links links = Links::Follow);
 
-// Test seam: called before each system call that writes a Host_writer's bytes, with the
-// temporary file's path (empty when writing in place). nullptr removes it.
-void Set_write_hook(void (*hook)(const std::string& temp_path));
+// The names of what a write leaves beside its file "NAME" only when killed: the temporary
+// file ".NAME.kd-XXXXXX" and the old content of a file written in place,
+// ".NAME.kdbackup-XXXXXX" (for a name too long for that, ".kdXXXXXX" and ".kdbackupXXXXXX").
+std::string Temp_prefix(const std::string& name);
+std::string Backup_prefix(const std::string& name);
+
+// The backups of interrupted in-place writes of the file at path (of the file a symbolic
+// link there leads to), oldest first.
+std::vector<std::string> Backups_of(const std::string& path);
+
+// Test seam: called before each system call of a Host_writer that writes bytes (with the
+// temporary file's path, empty when writing in place), syncs a file or a folder, or renames.
+// nullptr removes it.
+enum class Write_step { Write, Sync_file, Rename, Sync_folder };
+void Set_write_hook(void (*hook)(Write_step step, const std::string& path));
 
 }  // namespace kd

@@ -112,8 +112,8 @@ void Load_image_file(const std::string& path, File_bytes& file, const Progress& 
 }
 
 void Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
-                     const Progress& progress) {
-  Host_writer writer(path, Links::Follow);
+                     const Progress& progress, Target target) {
+  Host_writer writer(path, Links::Follow, target);
   for (size_t i = 0; i < bytes.size(); i += Piece) {
     writer.Write(&bytes[i], Piece);
     if (progress) progress(static_cast<int64_t>(i));

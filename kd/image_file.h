@@ -10,8 +10,10 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "kd/host_file.h"
 #include "kd/kd_state.h"
 
 namespace kd {
@@ -72,10 +74,11 @@ using Disk_sink = std::function<void(int k, int disks)>;
 int Read_disks(const std::string& path, KD_state& kd, const Disk_sink& each_disk);
 
 // Replaces the file at path with bytes (a whole disk file), all or nothing, calling progress
-// with the offset of each 256 bytes as they are written. Writes the bytes as they are: the
-// checksum tables are the caller's. Host_error when writing fails.
+// with the offset of each 256 bytes as they are written; with Target::New only where no file
+// is. Writes the bytes as they are: the checksum tables are the caller's. Host_error when
+// writing fails.
 void Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
-                     const Progress& progress = {});
+                     const Progress& progress = {}, Target target = Target::Any);
 
 // What tells whether an image file is still as a program last read or wrote it: which
 // file it is (device and inode), its size and its modification time.
@@ -123,6 +126,7 @@ class Image_lock {
   explicit Image_lock(const std::string& path, Lock_mode mode = Lock_mode::Exclusive,
                       const std::function<void()>& waiting = {});
   ~Image_lock();
+  Image_lock(Image_lock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Image_lock(const Image_lock&) = delete;
   Image_lock& operator=(const Image_lock&) = delete;
 

@@ -10,38 +10,35 @@
 #include "kd/host_file.h"
 #include "support/host_faults.h"
 #include "support/image_fixture.h"
+#include "support/kdtool_in_process.h"
 
 namespace {
 
 using kd::test::Pattern;
 using kd::test::Read_file;
 
-// The folder's files and their bytes (its subfolders hold what pack reads and unpack writes).
+// Every file of the folder and its subfolders (what pack reads, what unpack and split
+// write), by its path in the folder, with its bytes; a symbolic link by where it leads.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const kd::test::Temp_dir& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-    if (!entry.is_directory()) files[entry.path().filename().string()] = Read_file(entry.path().string());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Root())) {
+    const std::string name = std::filesystem::relative(entry.path(), dir.Root()).string();
+    if (entry.is_symlink()) {
+      const std::string to = std::filesystem::read_symlink(entry.path()).string();
+      files[name] = {to.begin(), to.end()};
+    } else if (!entry.is_directory()) {
+      files[name] = Read_file(entry.path().string());
+    }
+  }
   return files;
 }
 
-struct Run_result {
-  int status;
-  std::string err;
-};
-
-Run_result Run_kdtool(std::vector<std::string> args) {
-  args.insert(args.begin(), "kdtool");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = kdtool::Main(static_cast<int>(argv.size()), argv.data(), out, err);
-  std::string text(4096, '\0');
-  std::rewind(err);
-  text.resize(std::fread(text.data(), 1, text.size(), err));
-  std::fclose(out);
-  std::fclose(err);
-  return {status, text};
+// Puts the folder back as the snapshot had it: files a command made go, the others get
+// their bytes again.
+void Restore(const kd::test::Temp_dir& dir, const std::map<std::string, std::vector<uint8_t>>& before) {
+  for (const auto& [name, bytes] : Snapshot(dir))
+    if (!before.count(name)) std::filesystem::remove(dir.Path(name));
+  for (const auto& [name, bytes] : before) kd::test::Write_file(dir.Path(name), bytes);
 }
 
 TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
@@ -66,6 +63,9 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   std::filesystem::create_directories(dir.Path("tree/u2"));
   kd::test::Write_file(dir.Path("tree/G.BIN"), Pattern(3000, 3));
   kd::test::Write_file(dir.Path("tree/u2/H.BIN"), Pattern(200, 4));
+  std::filesystem::create_directories(dir.Path("parts"));  // split replaces them all or none
+  for (const char* part : {"parts/disk1.edd", "parts/disk2.edd", "parts/disk3.edd"})
+    kd::test::Write_file(dir.Path(part), Pattern(10, part[10]));
   const auto before = Snapshot(dir);
   const std::string a = dir.Path("a.edd");
   const std::vector<std::vector<std::string>> commands = {
@@ -93,19 +93,19 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   };
   int faults = 0;
   for (const auto& command : commands) {
-    Run_result r;
+    kd::test::In_process_result r;
     std::map<std::string, std::vector<uint8_t>> after;
     const auto run = [&](kd::Host_op op, int skip) {
       SCOPED_TRACE(command[0] + " op " + std::to_string(static_cast<int>(op)) + " skip " + std::to_string(skip));
-      r = Run_kdtool(command);
+      r = kd::test::Run_kdtool(command);
       after = Snapshot(dir);
-      for (const auto& [name, bytes] : before) kd::test::Write_file(dir.Path(name), bytes);
+      Restore(dir, before);
     };
     const auto check = [&](bool reached) {
       SCOPED_TRACE(command[0]);
       if (!reached) {  // the command calls op fewer times: it succeeds
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name)) << name;
         return;
       }
       EXPECT_EQ(r.status, 1);

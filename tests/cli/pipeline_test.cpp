@@ -179,7 +179,8 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
   EXPECT_EQ(r.out,
             "checksums: 1 sector wrong: sector 0 (the directory)\n"
             "directory: entry 0: 0:A has extents but no extent 0\n"
-            "checksums: 1 sector repaired\n");
+            "checksums: 1 sector repaired\n"
+            "directory: not repaired (--repair mends checksums only)\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Run("check a.edd").out.substr(0, 14), "checksums: ok\n");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +32,15 @@ struct stat Stat(const std::string& path) {
 }
 
 // Files whose names show a temporary file of a writer, anywhere under root.
+// What writers leave only when killed: temporary files and backups.
 int Temp_files(const std::filesystem::path& root) {
   int n = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.path().filename().string().rfind(".kd", 0) == 0) ++n;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".kd", 0) == 0 || name.find(".kd-") != std::string::npos ||
+        name.find(".kdbackup-") != std::string::npos)
+      ++n;
+  }
   return n;
 }
 
@@ -328,7 +334,7 @@ TEST(Host_writer, AFullFileSystemKeepsTheOldFile) {
 int hook_pipe = -1;
 
 TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal_number);
     test::Temp_dir dir;
     const std::string path = dir.Path("a.edd");
@@ -337,10 +343,13 @@ TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
     if (child == 0) {
+      const rlimit no_core{0, 0};  // Ctrl-\ leaves no core file in the test's folder
+      setrlimit(RLIMIT_CORE, &no_core);
       close(fds[0]);
       hook_pipe = fds[1];
       // Tells the parent the temporary file's name, then waits for the signal.
-      Set_write_hook([](const std::string& temp) {
+      Set_write_hook([](Write_step step, const std::string& temp) {
+        if (step != Write_step::Write) return;
         if (write(hook_pipe, temp.c_str(), temp.size() + 1) < 0) _exit(3);
         for (;;) pause();
       });
@@ -373,8 +382,8 @@ int Save_in_place_interrupted(const std::string& path, std::span<const uint8_t> 
   const pid_t child = fork();
   if (child == 0) {
     hook_signal = signal;
-    Set_write_hook([](const std::string&) {
-      if (++hook_calls == 2) raise(hook_signal);
+    Set_write_hook([](Write_step step, const std::string&) {
+      if (step == Write_step::Write && ++hook_calls == 2) raise(hook_signal);
     });
     Save_image_file(path, image);
     _exit(0);
@@ -388,7 +397,7 @@ int Save_in_place_interrupted(const std::string& path, std::span<const uint8_t> 
 std::vector<std::string> Backups(const std::filesystem::path& folder) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().rfind(".kdbackup", 0) == 0) found.push_back(entry.path());
+    if (entry.path().filename().string().find(".kdbackup") != std::string::npos) found.push_back(entry.path());
   return found;
 }
 
@@ -424,6 +433,86 @@ TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
   const auto backups = Backups(dir.Root());
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(test::Read_file(backups[0]), old_bytes);
+  // Named after its image, so that the next command can tell whose it is.
+  EXPECT_EQ(std::filesystem::path(backups[0]).filename().string().rfind(".a.edd.kdbackup-", 0), 0u);
+  EXPECT_EQ(Backups_of(path), backups);
+  EXPECT_EQ(Backups_of(dir.Path("link.edd")), std::vector<std::string>{});
+}
+
+std::vector<std::pair<Write_step, std::string>> hook_steps;
+
+// The writer's steps, with the temporary file's name, a folder or a backup as "tmp",
+// "folder" and "backup"; writes of the bytes are told once.
+std::vector<std::string> Steps_of_a_save(const std::string& path) {
+  hook_steps.clear();
+  Set_write_hook([](Write_step step, const std::string& at) { hook_steps.emplace_back(step, at); });
+  Save_image_file(path, test::Pattern(Image_size));
+  Set_write_hook(nullptr);
+  std::vector<std::string> steps;
+  for (const auto& [step, at] : hook_steps) {
+    const std::string name = std::filesystem::path(at).filename().string();
+    const std::string what = name.find(".kdbackup-") != std::string::npos ? "backup"
+                             : name.find(".kd-") != std::string::npos     ? "tmp"
+                             : at.empty()                                 ? "in place"
+                                                                          : "folder";
+    const char* verbs[] = {"write", "sync", "rename", "sync"};
+    const std::string text = std::string(verbs[static_cast<int>(step)]) + " " + what;
+    if (steps.empty() || steps.back() != text) steps.push_back(text);
+  }
+  return steps;
+}
+
+TEST(Host_writer, ANewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
+  test::Temp_dir dir;
+  const std::string path = dir.Path("a.edd");
+  EXPECT_EQ(Steps_of_a_save(path),
+            (std::vector<std::string>{"write tmp", "sync tmp", "rename tmp", "sync folder"}));
+  test::Write_file(path, Old);
+  EXPECT_EQ(Steps_of_a_save(path),
+            (std::vector<std::string>{"write tmp", "sync tmp", "rename tmp", "sync folder"}));
+  // In place: the backup and its name on disk before the first byte is rewritten.
+  std::filesystem::create_hard_link(path, dir.Path("link.edd"));
+  EXPECT_EQ(Steps_of_a_save(path), (std::vector<std::string>{"sync backup", "sync folder",
+                                                             "write in place", "sync in place"}));
+}
+
+TEST(Host_writer, TheNextWriterRemovesWhatAKilledOneLeft) {
+  test::Temp_dir dir;
+  const std::string path = dir.Path("a.edd");
+  test::Write_file(path, Old);
+  test::Write_file(dir.Path(".a.edd.kd-AbC123"), {1});  // left by a kill: nobody holds it
+  test::Write_file(dir.Path(".a.edd.kd-Live00"), {2});  // a live writer's
+  test::Write_file(dir.Path(".b.edd.kd-Other0"), {3});  // another image's
+  const int live = open(dir.Path(".a.edd.kd-Live00").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  Save_image_file(path, test::Blank_state()->KD_image);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path(".a.edd.kd-AbC123")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path(".a.edd.kd-Live00")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path(".b.edd.kd-Other0")));
+  close(live);
+}
+
+std::string hook_target;
+
+TEST(Host_writer, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
+  test::Temp_dir dir;
+  hook_target = dir.Path("a.edd");
+  // Another program makes the file just before this one would be put in place.
+  Set_write_hook([](Write_step step, const std::string&) {
+    if (step == Write_step::Rename) test::Write_file(hook_target, Old);
+  });
+  try {
+    Save_image_file(hook_target, test::Blank_state()->KD_image, {}, Target::New);
+    ADD_FAILURE() << "no error";
+  } catch (const Host_error& e) {
+    EXPECT_EQ(e.op, Host_op::Exists);
+    EXPECT_EQ(std::string(e.what()), "host file exists: " + hook_target);
+  }
+  Set_write_hook(nullptr);
+  EXPECT_EQ(test::Read_file(hook_target), Old);
+  EXPECT_EQ(Temp_files(dir.Root()), 0);
+  EXPECT_THROW(Save_image_file(hook_target, test::Blank_state()->KD_image, {}, Target::New), Host_error);
+  EXPECT_EQ(test::Read_file(hook_target), Old);
 }
 
 TEST(Host_writer, ANameFromTheImageReplacesAHardLinkedFile) {

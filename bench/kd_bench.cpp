@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Core benchmarks: the directory scan and the checksum table.
+// Core benchmarks: the directory scan, the checksum table, adding and copying out, and
+// saving with and without syncs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -10,6 +13,7 @@
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
+#include "kd/image_file.h"
 #include "kd/rename_delete.h"
 #include "support/image_fixture.h"
 
@@ -83,5 +87,27 @@ void BM_Copy_out_largest_file(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Copy_out_largest_file)->Unit(benchmark::kMicrosecond);
+
+// What saving a file of eight disks costs with its syncs (the file before its rename, the
+// folder after), against the same bytes written and renamed without them.
+void BM_Save_synced(benchmark::State& state) {
+  const kd::test::Temp_dir dir;
+  const std::vector<uint8_t> bytes(8 * kd::Image_size, 0xE5);
+  for (auto _ : state) kd::Save_image_file(dir.Path("r.bin"), bytes);
+}
+BENCHMARK(BM_Save_synced)->Unit(benchmark::kMicrosecond);
+
+void BM_Save_unsynced(benchmark::State& state) {
+  const kd::test::Temp_dir dir;
+  const std::vector<uint8_t> bytes(8 * kd::Image_size, 0xE5);
+  const std::string temp = dir.Path(".r.bin.tmp"), path = dir.Path("r.bin");
+  for (auto _ : state) {
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+    close(fd);
+    rename(temp.c_str(), path.c_str());
+  }
+}
+BENCHMARK(BM_Save_unsynced)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "kd/add_file.h"
 #include "kd/directory.h"
 #include "kd/image_file.h"
-#include "kd/rename_delete.h"
 
 namespace kdtool {
 namespace {
@@ -62,10 +61,10 @@ int Cmd_cp(const Args& args) {
   const std::string damage = Checksum_damage(target);
   kd::KD_state& kd = *target.kd;
   for (const auto& [key, records] : files)  // every clash before anything changes
-    if (kd::Listed_slot(kd, key) >= 0 && !args.Has("--replace"))
+    if (Name_taken(kd, key) && !args.Has("--replace"))
       throw Failure(Name_text(key) + " exists on " + target.Name() + " (--replace replaces it)");
   for (const auto& [key, records] : files) {
-    if (const int slot = kd::Listed_slot(kd, key); slot >= 0) kd::Delete_file(kd, slot);
+    if (Name_taken(kd, key)) Remove_name(kd, key);
     const auto outcome = kd::Add_file_bytes(kd, key, records, [](int64_t) {});
     if (outcome != kd::Add_outcome::Ok)
       throw Failure(Add_failure_text(outcome) + " on " + target.Name() + " for " + Name_text(key));

@@ -464,3 +464,40 @@ TEST_F(Pipeline, AnUnreadableFolderIsSaidInKdtoolsWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name held only by a later extent (its first extent gone) is taken: add and cp refuse it
+// alike, and with --replace both take the old extent away, so the new file stays whole.
+TEST_F(Pipeline, AddAndCpTreatANameHeldOnlyByALaterExtentAlike) {
+  auto source = kd::test::Blank_state();
+  Put_entry(*source, 0, 0, "ORPH", "TXT", 0, 1, {2});
+  kd::test::Fill_record(*source, 2, 0, 'n');
+  kd::KS_kd(*source);
+  Write_image(*source, "s.edd");
+  Write_file(dir.Path("ORPH.TXT"), std::vector<uint8_t>(128, 'n'));
+  auto orphan = kd::test::Blank_state();
+  Put_entry(*orphan, 0, 0, "ORPH", "TXT", 1, 8, {2});
+  kd::test::Fill_record(*orphan, 2, 0, 'o');
+  kd::KS_kd(*orphan);
+  struct Way {
+    std::string command, refused;
+  };
+  const Way ways[] = {
+      {"add d.edd ORPH.TXT", "kdtool: ORPH.TXT: 0:ORPH.TXT exists (--replace replaces it)\n"},
+      {"cp s.edd ORPH.TXT d.edd", "kdtool: 0:ORPH.TXT exists on d.edd (--replace replaces it)\n"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.command);
+    Write_image(*orphan, "d.edd");
+    const auto before = Read_file(dir.Path("d.edd"));
+    Expect({way.command, 1, "", way.refused});
+    EXPECT_EQ(Read_file(dir.Path("d.edd")), before);
+    Expect({way.command + " --replace", 0, "", ""});
+    Expect({"ls d.edd", 0, "0 ORPH     TXT   1K\nfree 233K used 1K entries 63\n", ""});
+    Expect({"check d.edd", 0, "checksums: ok\ndirectory: ok\n", ""});
+    Expect({"get d.edd ORPH.TXT -", 0, std::string(128, 'n'), ""});
+  }
+}
+
+}  // namespace

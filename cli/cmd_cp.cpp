@@ -67,7 +67,7 @@ int Cmd_cp(const Args& args) {
     if (Name_taken(kd, key)) Remove_name(kd, key);
     const auto outcome = kd::Add_file_bytes(kd, key, records, [](int64_t) {});
     if (outcome != kd::Add_outcome::Ok)
-      throw Failure(Add_failure_text(outcome) + " on " + target.Name() + " for " + Name_text(key));
+      throw Failure(Add_failure_text(outcome, kd) + " on " + target.Name() + " for " + Name_text(key));
   }
   Save_disk(target, damage, args);
   return 0;

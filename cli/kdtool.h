@@ -29,8 +29,10 @@ struct Failure : std::runtime_error {
 // name in the image ("file exists: 0:A.TXT").
 Failure Host_file_exists(const std::string& path);
 
-// Why an add failed: "no free space", "no free directory entries" or "write failed".
-std::string Add_failure_text(kd::Add_outcome outcome);
+// Why an add failed: "no free space", "no free directory entries", or, when a damaged
+// directory had less room than its counts said (read from kd as the add left it), which
+// room ran out and why.
+std::string Add_failure_text(kd::Add_outcome outcome, const kd::KD_state& kd);
 
 // Wrong usage: the message, the usage text and exit status 2.
 struct Usage_error : std::runtime_error {

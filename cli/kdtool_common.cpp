@@ -137,15 +137,31 @@ std::vector<uint8_t> Read_all(std::FILE* in) {
 
 }  // namespace
 
-std::string Add_failure_text(kd::Add_outcome outcome) {
+std::string Add_failure_text(kd::Add_outcome outcome, const kd::KD_state& kd) {
   switch (outcome) {
     case kd::Add_outcome::No_space:
       return "no free space";
     case kd::Add_outcome::No_dir_space:
       return "no free directory entries";
     default:
-      return "write failed";
+      break;
   }
+  // An entry whose user byte is neither a user number nor the free mark counts as free
+  // room in the directory's figures, but no file may be written into it.
+  int free_entries = 0, damaged = 0;
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t user = *kd.Entry(e);
+    free_entries += user == kd::Free_mark;
+    damaged += user >= 0x10 && user != kd::Free_mark;
+  }
+  if (free_entries == 0)
+    return "no free directory entry: " + std::to_string(damaged) +
+           (damaged == 1 ? " entry holds" : " entries hold") + " a damaged user byte";
+  // Blocks that entries claim beyond their records count as free space, but are taken.
+  bool free_block = false;
+  for (int b = 2; b < kd.Max_blok; ++b) free_block = free_block || kd.Blok_map[b] != 1;
+  if (!free_block) return "no free block: the directory's entries claim every block";
+  return "write failed";
 }
 
 Failure Host_file_exists(const std::string& path) {
@@ -404,7 +420,7 @@ void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, co
   } else {
     outcome = kd::Add_host_file(kd, key, host, none, none);
   }
-  if (outcome != kd::Add_outcome::Ok) throw Failure(Add_failure_text(outcome));
+  if (outcome != kd::Add_outcome::Ok) throw Failure(Add_failure_text(outcome, kd));
 }
 
 void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys,
@@ -414,7 +430,10 @@ void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<k
     std::string name = std::filesystem::path(hosts[i]).filename().string();
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    if (name != kd::Default_host_name(keys[i]))
+    // Against the name as stored, blanks and all: get would write another one back.
+    const std::string ext = Field_bytes(keys[i], kd::Ext_byte, 3);
+    const std::string stored = Field_bytes(keys[i], kd::Name_byte, 8) + (ext.empty() ? "" : "." + ext);
+    if (name != From_cp1251(stored))
       std::fprintf(args.err, "kdtool: %s stored as %s\n", hosts[i].c_str(), Name_text(keys[i]).c_str());
   }
 }

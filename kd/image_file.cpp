@@ -18,7 +18,8 @@ namespace {
 
 constexpr int Piece = 256;  // progress is reported once per piece
 
-std::string Problem_text(Image_problem problem, const std::string& path, int64_t size) {
+std::string Problem_text(Image_problem problem, const std::string& path, int64_t size,
+                         Image_kinds kinds) {
   switch (problem) {
     case Image_problem::Missing:
       return "no such image file: " + path;
@@ -31,7 +32,9 @@ std::string Problem_text(Image_problem problem, const std::string& path, int64_t
     case Image_problem::Wrong_size:
       break;
   }
-  return "not a quasi-disk image (size " + std::to_string(size) + "): " + path;
+  const std::string size_text = "size " + std::to_string(size) + "; accepted: 262,144 bytes or 2 to 16 times that";
+  if (kinds == Image_kinds::Quasi_disks) return "not a quasi-disk image (" + size_text + "): " + path;
+  return "not a quasi-disk or floppy image (" + size_text + ", 819,200 or 839,680 for a floppy): " + path;
 }
 
 // Refuses what cannot hold an image, before anything is opened (opening a FIFO could wait).
@@ -49,8 +52,9 @@ void Check_kind(const std::string& path) {
 
 }  // namespace
 
-Image_error::Image_error(Image_problem problem, const std::string& path, int64_t size)
-    : std::runtime_error(Problem_text(problem, path, size)), problem(problem) {}
+Image_error::Image_error(Image_problem problem, const std::string& path, int64_t size,
+                         Image_kinds kinds)
+    : std::runtime_error(Problem_text(problem, path, size, kinds)), problem(problem) {}
 
 const Layout* File_layout(int64_t size, Image_kinds kinds) {
   if (size >= Image_size && size <= int64_t{Max_disks} * Image_size && size % Image_size == 0)
@@ -72,7 +76,7 @@ const Layout& Layout_of(Host_reader& reader, const std::string& path, Image_kind
   const Layout* layout = File_layout(size, kinds);
   if (layout == nullptr) {
     reader.Close();
-    throw Image_error(Image_problem::Wrong_size, path, size);
+    throw Image_error(Image_problem::Wrong_size, path, size, kinds);
   }
   return *layout;
 }

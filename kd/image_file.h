@@ -23,9 +23,11 @@ enum class Image_problem { Missing, Folder, Fifo, Not_a_file, Wrong_size };
 // Which files count as images: files of quasi-disks only, or floppies too.
 enum class Image_kinds { Quasi_disks, Floppies_too };
 
+// A wrong size is told with the sizes that the kinds accept.
 class Image_error : public std::runtime_error {
  public:
-  Image_error(Image_problem problem, const std::string& path, int64_t size = 0);
+  Image_error(Image_problem problem, const std::string& path, int64_t size = 0,
+              Image_kinds kinds = Image_kinds::Quasi_disks);
   Image_problem problem;
 };
 

@@ -501,3 +501,54 @@ TEST_F(Pipeline, AddAndCpTreatANameHeldOnlyByALaterExtentAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged directory whose counts say there is room that no file can take: add and cp say
+// which room ran out, and write nothing.
+TEST_F(Pipeline, AddAndCpSayWhatADamagedDirectoryLacks) {
+  Write_file(dir.Path("A.BIN"), Pattern(1000));
+  auto source = kd::test::Blank_state();
+  kd::test::Add_bytes(*source, "A", "BIN", Pattern(1000));
+  Write_image(*source, "s.edd");
+  auto damaged_users = kd::test::Blank_state();
+  for (int e = 0; e < kd::Dir_entries; ++e) damaged_users->KD_image[kd::Entry_offset(e)] = 0x20;
+  auto every_block_claimed = kd::test::Blank_state();  // files of one record and 16 blocks
+  const int blocks = every_block_claimed->Max_blok - 2;
+  for (int e = 0; e * 16 < blocks; ++e) {
+    uint8_t* entry = &every_block_claimed->KD_image[kd::Entry_offset(e)];
+    std::fill_n(entry, 32, 0);
+    std::fill_n(entry + kd::Name_byte, 11, ' ');
+    entry[kd::Name_byte] = static_cast<uint8_t>('A' + e);
+    entry[kd::RC_byte] = 1;
+    for (int k = 0; k < 16 && e * 16 + k < blocks; ++k)
+      entry[kd::Blocks_byte + k] = static_cast<uint8_t>(2 + e * 16 + k);
+  }
+  struct Damage {
+    kd::KD_state* kd;
+    std::string lacks;
+  };
+  const Damage damages[] = {
+      {damaged_users.get(), "no free directory entry: 64 entries hold a damaged user byte"},
+      {every_block_claimed.get(), "no free block: the directory's entries claim every block"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.lacks);
+    kd::KS_kd(*damage.kd);
+    Write_image(*damage.kd, "d.edd");
+    const auto before = Read_file(dir.Path("d.edd"));
+    Expect({"add d.edd A.BIN", 1, "", "kdtool: " + damage.lacks + "\n"});
+    Expect({"cp s.edd A.BIN d.edd", 1, "", "kdtool: " + damage.lacks + " on d.edd for 0:A.BIN\n"});
+    EXPECT_EQ(Read_file(dir.Path("d.edd")), before);
+  }
+}
+
+// A host name told as stored only when the stored name differs from it other than by case.
+TEST_F(Pipeline, AddSaysAStoredNameOnlyWhenItDiffers) {
+  Expect({"new d.edd", 0, "", ""});
+  Write_file(dir.Path("Read Me.Txt"), {'r'});
+  Write_file(dir.Path("my-file"), {'m'});
+  Expect({"add d.edd 'Read Me.Txt' my-file", 0, "", "kdtool: my-file stored as 0:MYAFILE\n"});
+}
+
+}  // namespace

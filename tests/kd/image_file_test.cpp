@@ -123,10 +123,10 @@ TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
       {dir.Path("short.edd/x"), Image_problem::Missing, "no such image file: "},
       {dir.Root().string(), Image_problem::Folder, "the image is a folder: "},
       {dir.Path("fifo"), Image_problem::Fifo, "the image is a FIFO: "},
-      {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143): "},
-      {"/dev/null", Image_problem::Wrong_size, "not a quasi-disk image (size 0): "},
-      {dir.Path("two_and_a_byte.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 524289): "},
-      {dir.Path("seventeen.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 4456448): "},
+      {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143; accepted: 262,144 bytes or 2 to 16 times that): "},
+      {"/dev/null", Image_problem::Wrong_size, "not a quasi-disk image (size 0; accepted: 262,144 bytes or 2 to 16 times that): "},
+      {dir.Path("two_and_a_byte.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 524289; accepted: 262,144 bytes or 2 to 16 times that): "},
+      {dir.Path("seventeen.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 4456448; accepted: 262,144 bytes or 2 to 16 times that): "},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -18,7 +18,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <QUndoStack>
 #include <QUrl>
 
 #include "kd/add_file.h"
@@ -32,6 +31,7 @@
 #include "kd/rename_delete.h"
 #include "ui/ABOUT.h"
 #include "ui/dir_grid.h"
+#include "ui/document.h"
 #include "ui/form_ren.h"
 #include "ui/tool_bar.h"
 #include "ui/viewer.h"
@@ -103,67 +103,25 @@ class TSDIAppForm::Command_lock {
   TSDIAppForm& form_;
 };
 
-// One step of the history: the bytes a command changed on one disk, and the selections
-// before and after it.
-class TSDIAppForm::Image_step : public QUndoCommand {
- public:
-  Image_step(TSDIAppForm& form, const QString& text, int disk, std::vector<kd::Byte_run> runs,
-             QList<int> selected_before, QList<int> selected_after)
-      : QUndoCommand(text),
-        form_(form),
-        disk_(disk),
-        runs_(std::move(runs)),
-        selected_before_(std::move(selected_before)),
-        selected_after_(std::move(selected_after)) {}
-  void undo() override { form_.Apply_step(disk_, runs_, true, selected_before_); }
-  void redo() override {
-    if (std::exchange(pushed_, false)) return;  // done already by the command itself
-    form_.Apply_step(disk_, runs_, false, selected_after_);
-  }
-  size_t Bytes() const { return sizeof *this + kd::Run_bytes(runs_); }
-
- private:
-  TSDIAppForm& form_;
-  int disk_;
-  std::vector<kd::Byte_run> runs_;
-  QList<int> selected_before_, selected_after_;
-  bool pushed_ = true;
-};
-
-TSDIAppForm::Step_scope::Step_scope(TSDIAppForm& form)
-    : form_(form),
-      disk_(form.disk_),
-      before_(form.kd_->KD_image.begin(), form.kd_->KD_image.end()),
-      selected_(form.Tab_fn->Selected_slots()) {}
-
-void TSDIAppForm::Step_scope::Done(const QString& text) {
-  auto runs = kd::Changed_runs(before_, form_.kd_->KD_image);
-  if (runs.empty()) return;
-  form_.undo_stack_->push(new Image_step(form_, text, disk_, std::move(runs), selected_,
-                                         form_.Tab_fn->Selected_slots()));
-}
-
-size_t TSDIAppForm::History_bytes() const {
-  size_t total = 0;
-  for (int i = 0; i < undo_stack_->count(); ++i)
-    total += static_cast<const Image_step*>(undo_stack_->command(i))->Bytes();
-  return total;
-}
-
-void TSDIAppForm::Apply_step(int disk, const std::vector<kd::Byte_run>& runs, bool undoing,
-                             const QList<int>& selected) {
-  Whole_file();
-  disk_ = disk;
-  ToolBar1->Disk_box->setCurrentIndex(disk - 1);
-  kd::Apply_runs(kd::Disk(file_, disk_), runs, undoing);
-  Scan_chosen_disk();
-  kd_->KD_changed = 1;
+void TSDIAppForm::Show_step(const QList<int>& selected) {
+  ToolBar1->Disk_box->setCurrentIndex(doc_.Disk() - 1);
   Show_directory();
   Tab_fn->Select(selected);
   setWindowTitle(Caption());
 }
 
-TSDIAppForm::TSDIAppForm() : kd_(std::make_unique<kd::KD_state>()) {
+void TSDIAppForm::Show_history() {
+  undo_->setEnabled(!busy_ && doc_.Can_undo());
+  redo_->setEnabled(!busy_ && doc_.Can_redo());
+}
+
+Image_document::Step TSDIAppForm::Begin_step() { return {doc_, Tab_fn->Selected_slots()}; }
+
+void TSDIAppForm::End_step(Image_document::Step& step, const QString& text) {
+  step.Done(text, Tab_fn->Selected_slots());
+}
+
+TSDIAppForm::TSDIAppForm() {
   Q_INIT_RESOURCE(resources);  // the pictures live in this static library
   setWindowTitle(Plain_caption());
   setWindowIcon(QIcon(Picture("icon")));
@@ -195,7 +153,7 @@ bool TSDIAppForm::Replace_confirmed(const std::string& path, const QString& shor
                                     bool may_be_own) {
   if (!kd::Identity_of(path)) return true;  // nothing there to lose
   using State = kd::Known_image_file::State;
-  const State state = may_be_own && own_file_ ? own_file_->State_of(path) : State::Other;
+  const State state = may_be_own ? doc_.State_of(path) : State::Other;
   if (state == State::Unchanged) return true;
   const QString question = state == State::Changed ? tr("Файл %1 изменен другой программой. Заменить?")
                                                      : tr("Файл %1 уже есть. Заменить?");
@@ -208,13 +166,11 @@ TAboutBox& TSDIAppForm::About_box() {
 }
 
 TForm1& TSDIAppForm::Form1() {
-  if (!form1_) form1_ = new TForm1(*kd_, this);
+  if (!form1_) form1_ = new TForm1(doc_.State(), this);
   return *form1_;
 }
 
 void TSDIAppForm::FormCreate() {
-  kd::Clear_KD(*kd_);
-  kd_->KD_changed = 0;
   Show_directory();
   Timer1.start();
 }
@@ -269,31 +225,27 @@ void TSDIAppForm::Build_actions() {
     if (s.hint) Set_hint(action, tr(s.hint));
   }
   // Undo and redo are enabled by the history as well as by the long loops.
-  undo_stack_ = new QUndoStack(this);
-  undo_stack_->setUndoLimit(1000);
   auto history_action = [this](const char* name, const QString& text, int picture,
-                               const QString& done, void (QUndoStack::*step)()) {
+                               const QString& done, bool undoing) {
     auto* action = new QAction(text, this);
     action->setObjectName(name);
     action->setIcon(Action_picture(picture));
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, done, step] {
+    connect(action, &QAction::triggered, this, [this, done, undoing] {
       Run_command([&] {
-        const QString text = step == &QUndoStack::undo ? undo_stack_->undoText() : undo_stack_->redoText();
-        (undo_stack_->*step)();
+        const QString text = undoing ? doc_.Undo_text() : doc_.Redo_text();
+        Show_step(undoing ? doc_.Undo() : doc_.Redo());
         Report(done.arg(text), 0);
       });
     });
     return action;
   };
-  undo_ = history_action("EditUndo", tr("Отменить"), 8, tr("Отменено: %1"), &QUndoStack::undo);
+  undo_ = history_action("EditUndo", tr("Отменить"), 8, tr("Отменено: %1"), true);
   undo_->setShortcut(QKeySequence("Ctrl+Z"));
   Set_hint(undo_, tr("Отменить|Отменить последнее изменение образа"));
-  redo_ = history_action("EditRedo", tr("Повторить"), 9, tr("Повторено: %1"), &QUndoStack::redo);
+  redo_ = history_action("EditRedo", tr("Повторить"), 9, tr("Повторено: %1"), false);
   redo_->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
   Set_hint(redo_, tr("Повторить|Повторить отменённое изменение"));
-  connect(undo_stack_, &QUndoStack::canUndoChanged, this, [this](bool can) { undo_->setEnabled(can && !busy_); });
-  connect(undo_stack_, &QUndoStack::canRedoChanged, this, [this](bool can) { redo_->setEnabled(can && !busy_); });
 }
 
 void TSDIAppForm::Build_menus() {
@@ -421,13 +373,14 @@ void TSDIAppForm::Run_command(const std::function<void()>& command) {
     Show_directory();
     query_->Show_error(QString::fromStdString(e.what()));
   }
+  Show_history();
 }
 
 void TSDIAppForm::Set_commands_enabled(bool enabled) {
   for (QAction* action : command_actions_) action->setEnabled(enabled);
   for (QWidget* button : command_buttons_) button->setEnabled(enabled);
-  undo_->setEnabled(enabled && undo_stack_->canUndo());
-  redo_->setEnabled(enabled && undo_stack_->canRedo());
+  undo_->setEnabled(enabled && doc_.Can_undo());
+  redo_->setEnabled(enabled && doc_.Can_redo());
   Tab_fn->Set_busy(!enabled);
 }
 
@@ -467,18 +420,18 @@ void TSDIAppForm::Report(const QString& text, int flag) {
 
 void TSDIAppForm::View_file() {
   const int slot = Tab_fn->Current_selected_slot();
-  if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
+  if (slot < 0 || kd::Slot_is_empty(doc_.State(), slot)) {
     Report(tr("Файл не выбран."), 1);
     return;
   }
-  auto* viewer = new Viewer(this, *kd_, slot, disk_, Host_name(slot));
+  auto* viewer = new Viewer(this, doc_.State(), slot, doc_.Disk(), Host_name(slot));
   viewers_ << viewer;
   viewer->show();
 }
 
 void TSDIAppForm::Close_viewers(bool all) {
   for (const QPointer<Viewer>& viewer : viewers_)
-    if (viewer && (all || !viewer->Shows_current(*kd_, disk_))) viewer->close();
+    if (viewer && (all || !viewer->Shows_current(doc_.State(), doc_.Disk()))) viewer->close();
   viewers_.removeAll(nullptr);
 }
 
@@ -486,15 +439,16 @@ void TSDIAppForm::Show_directory() {
   Close_viewers(false);  // a viewer never shows bytes that are gone
   QStringList texts;
   QList<bool> listed;
+  const kd::KD_state& kd = doc_.State();
   for (int l = 0; l < kd::Dir_entries; ++l) {
     // The core's "нет файлов" in the window's language.
-    texts << (kd_->Tab_fn[l] == kd::No_files_text ? tr("нет файлов") : From_cp1251(kd_->Tab_fn[l]));
-    listed << kd::Slot_is_listed(*kd_, l);
+    texts << (kd.Tab_fn[l] == kd::No_files_text ? tr("нет файлов") : From_cp1251(kd.Tab_fn[l]));
+    listed << kd::Slot_is_listed(kd, l);
   }
   Tab_fn->Show_listing(texts);
   Tab_fn->Set_listed(listed);
-  if (disk_formatted_) {
-    ToolBar1->Show_space(kd_->Total_K - kd_->Free_K, kd_->Free_K);
+  if (doc_.Disk_formatted()) {
+    ToolBar1->Show_space(kd.Total_K - kd.Free_K, kd.Free_K);
   } else {
     ToolBar1->Show_space(0, 0);  // a disk never formatted has no room at all
   }
@@ -503,22 +457,23 @@ void TSDIAppForm::Show_directory() {
 QList<int> TSDIAppForm::Selected_files() const {
   QList<int> files;
   for (int slot : Tab_fn->Selected_slots())
-    if (!kd::Slot_is_empty(*kd_, slot)) files << slot;
+    if (!kd::Slot_is_empty(doc_.State(), slot)) files << slot;
   return files;
 }
 
 QString TSDIAppForm::Host_name(int slot) const {
-  return From_cp1251(kd::Default_host_name(kd_->File_tab[slot]));
+  return From_cp1251(kd::Default_host_name(doc_.State().File_tab[slot]));
 }
 
 QString TSDIAppForm::Eleven_characters(int slot) const {
-  const kd::Slot& file = kd_->File_tab[slot];
+  const kd::Slot& file = doc_.State().File_tab[slot];
   return From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
 }
 
 QString TSDIAppForm::Caption() const {
-  const QString disk = kd::Disk_count(file_) > 1 ? tr(", диск %1").arg(disk_) : "";
-  return Plain_caption() + " :" + short_name_ + disk;
+  if (doc_.Path().empty()) return Plain_caption();  // a new image has no file yet
+  const QString disk = doc_.Disks() > 1 ? tr(", диск %1").arg(doc_.Disk()) : "";
+  return Plain_caption() + " :" + After_last_slash(QFile::decodeName(doc_.Path().c_str()), false) + disk;
 }
 
 bool TSDIAppForm::event(QEvent* event) {
@@ -569,9 +524,9 @@ void TSDIAppForm::Drag_files_out(const QList<int>& files) {
   QList<QUrl> urls;
   for (int slot : files) {
     const QString path = folder + "/" + Host_name(slot);
-    const int32_t total = kd::Count_records(*kd_, slot);
+    const int32_t total = kd::Count_records(doc_.State(), slot);
     if (kd::Copy_out_file(
-            *kd_, slot, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
+            doc_.State(), slot, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
       Report(tr("Ошибка чтения файла с образа КД."), 1);
       return;
     }
@@ -588,7 +543,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!exit_confirmed_ && kd_->KD_changed &&
+  if (!exit_confirmed_ && doc_.Changed() &&
       !query_->Ask_yes_no(tr("Продолжить?"), tr("Образ был изменен."))) {
     event->ignore();
     return;
@@ -598,25 +553,19 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TSDIAppForm::Discard_confirmed() {
-  if (kd_->KD_changed && query_->Ask_yes_no(tr("Продолжить?"), tr("Образ был изменен.")))
-    kd_->KD_changed = 0;
-  return kd_->KD_changed == 0;
+  if (doc_.Changed() && query_->Ask_yes_no(tr("Продолжить?"), tr("Образ был изменен.")))
+    doc_.Set_changed(false);
+  return !doc_.Changed();
 }
 
 void TSDIAppForm::FileNew1Execute() {
   if (!Discard_confirmed()) return;
   Close_viewers(true);
-  kd::Clear_KD(*kd_);
-  file_.assign(kd::Image_size, 0);  // a single image, kd_ its disk
-  disk_ = 1;
-  disk_formatted_ = true;
+  doc_.Clear();  // a new image, a new history
   ToolBar1->Show_disks(1, 1);
-  undo_stack_->clear();  // a new image, a new history
   Show_directory();
   Report(tr("Образ Квазидиска очищен."), 0);
-  kd_->KD_changed = 0;
   setWindowTitle(Plain_caption());
-  own_file_.reset();
 }
 
 void TSDIAppForm::FileOpen1Execute() {
@@ -652,15 +601,11 @@ void TSDIAppForm::Open_image(const QString& path) {
     Start_Timer(1);
     return;
   }
-  short_name_ = After_last_slash(path, false);
-  Status(tr("Файл %1 Считан в Образ КД!").arg(short_name_));
-  own_file_ = kd::Known_image_file::Remember(Local(path), file);
+  Status(tr("Файл %1 Считан в Образ КД!").arg(After_last_slash(path, false)));
   Close_viewers(true);
-  file_ = std::move(file);
-  disk_ = 1;
-  ToolBar1->Show_disks(kd::Disk_count(file_), disk_);
-  undo_stack_->clear();  // a new image, a new history
-  Load_chosen_disk();
+  const bool formatted = doc_.Take_file(std::move(file), Local(path));  // a new history
+  ToolBar1->Show_disks(doc_.Disks(), 1);
+  if (!formatted) Offer_to_format();
   Show_directory();
   setWindowTitle(Caption());
   open_file_name_.clear();
@@ -683,62 +628,32 @@ void TSDIAppForm::FileSave1Execute() {
   Command_lock lock(*this);
   // kdtool may be changing the same file
   const kd::Image_lock image_lock(Local(path), kd::Lock_mode::Exclusive, Waiting_for(path));
-  const kd::File_bytes& file = Whole_file();
+  const kd::File_bytes& file = doc_.Whole_file();
   ProgressBar1->setMaximum(static_cast<int>(file.size()));
   ProgressBar1->setValue(0);
   kd::Save_image_file(Local(path), file,
                       [this](int64_t at) { Process_events_at(static_cast<int>(at)); });
-  own_file_ = kd::Known_image_file::Remember(Local(path), file);
-  kd_->KD_changed = 0;
-  short_name_ = short_name;
+  doc_.Saved(Local(path));
   setWindowTitle(Caption());
   Report(tr("Файл %1 Записан.").arg(short_name), 0);
 }
 
-void TSDIAppForm::Load_chosen_disk() {
-  if (Scan_chosen_disk()) return;
-  const QString k = QString::number(disk_);
-  if (query_->Ask_yes_no(tr("Диск %1 не размечен. Разметить?").arg(k), tr("Диск не размечен"), false)) {
-    Step_scope step(*this);  // from the disk as it is: zero bytes
-    kd::Clear_KD(*kd_);      // formatted, and so changed
-    disk_formatted_ = true;
-    step.Done(tr("разметка диска %1").arg(k));
-  }
-}
-
-bool TSDIAppForm::Scan_chosen_disk() {
-  const auto disk = kd::Disk(file_, disk_);
-  disk_formatted_ = kd::Is_formatted(disk);
-  if (disk_formatted_) {
-    std::copy(disk.begin(), disk.end(), kd_->KD_image.begin());
-    kd::Read_dir_kd(*kd_);
-    return true;
-  }
-  // The blank listing; the disk itself stays zero bytes.
-  const uint8_t changed = kd_->KD_changed;
-  kd::Clear_KD(*kd_);
-  std::fill(kd_->KD_image.begin(), kd_->KD_image.end(), 0);
-  kd_->KD_changed = changed;
-  return false;
+void TSDIAppForm::Offer_to_format() {
+  const QString k = QString::number(doc_.Disk());
+  if (query_->Ask_yes_no(tr("Диск %1 не размечен. Разметить?").arg(k), tr("Диск не размечен"), false))
+    doc_.Format_chosen_disk(tr("разметка диска %1").arg(k), Tab_fn->Selected_slots());
 }
 
 void TSDIAppForm::Choose_disk(int k) {
-  Whole_file();  // the disk left keeps its changes until Save
-  disk_ = k;
-  Load_chosen_disk();
+  if (!doc_.Choose_disk(k)) Offer_to_format();  // the disk left keeps its changes until Save
   Show_directory();
   Tab_fn->Select_only(0);
   setWindowTitle(Caption());
 }
 
 bool TSDIAppForm::Disk_refused() {
-  if (!disk_formatted_) Report(tr("Диск не размечен."), 1);
-  return !disk_formatted_;
-}
-
-const kd::File_bytes& TSDIAppForm::Whole_file() {
-  std::copy(kd_->KD_image.begin(), kd_->KD_image.end(), kd::Disk(file_, disk_).begin());
-  return file_;
+  if (!doc_.Disk_formatted()) Report(tr("Диск не размечен."), 1);
+  return !doc_.Disk_formatted();
 }
 
 void TSDIAppForm::FileExit1Execute() {
@@ -751,9 +666,9 @@ void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(About_box()); }
 
 void TSDIAppForm::TEST_KSClick() {
   if (Disk_refused()) return;
-  Step_scope step(*this);
-  const int32_t repaired = kd::KS_kd(*kd_);
-  step.Done(tr("исправление КС"));
+  auto step = Begin_step();
+  const int32_t repaired = doc_.Repair_checksums();
+  End_step(step, tr("исправление КС"));
   Report(repaired == 0 ? tr("Ошибок КС нет.") : tr("Исправлено ошибок КС: %1").arg(repaired),
          repaired);
 }
@@ -763,7 +678,7 @@ int TSDIAppForm::Run_rename_dialog() { return query_->Show_modal(Form1()); }
 // The add command's name loops: until the name in Cur_entry is free or the user cancels.
 bool TSDIAppForm::Resolve_name_clash(bool dialog_first) {
   if (dialog_first && Run_rename_dialog() != 1) return false;
-  while (kd::Poisk_fn(*kd_, kd::Cur_slot) != 0) {
+  while (kd::Poisk_fn(doc_.State(), kd::Cur_slot) != 0) {
     Report(tr("Файл с таким именем уже есть."), 1);
     if (Run_rename_dialog() != 1) return false;
   }
@@ -780,9 +695,10 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
     return false;
   }
   open_file_name_ = path;
-  kd::Get_fn(*kd_, path.toStdString());
+  kd::KD_state& kd = doc_.State();
+  kd::Get_fn(kd, path.toStdString());
   int flag = 0;
-  const bool valid = kd::Name_is_valid(kd_->Cur_entry());
+  const bool valid = kd::Name_is_valid(kd.Cur_entry());
   if (!valid && !query_->Ask_yes_no(tr("Имя файла не корректно"), tr("Продолжить?"))) {
     Status(tr("Имя файла не корректно."));
     flag = 1;
@@ -799,18 +715,18 @@ bool TSDIAppForm::Add_host_file(const QString& path) {
       ProgressBar1->setMaximum(static_cast<int>(std::max<int64_t>(size, 1)));
       ProgressBar1->setValue(0);
     };
-    const kd::Slot key = kd_->Cur_entry();  // as the name steps left it
-    Step_scope step(*this);
+    const kd::Slot key = kd.Cur_entry();  // as the name steps left it
+    auto step = Begin_step();
     const auto outcome =
-        kd::Add_host_file(*kd_, key, Local(path), copy_starting,
-                          [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
+        doc_.Add(key, Local(path), copy_starting,
+                 [this](int64_t done) { Process_events_at(static_cast<int>(done)); });
     if (outcome == kd::Add_outcome::Ok)
-      step.Done(tr("добавление %1").arg(From_cp1251(kd::Default_host_name(key))));
+      End_step(step, tr("добавление %1").arg(From_cp1251(kd::Default_host_name(key))));
     Status(Add_outcome_text(outcome));
     flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
   } else {
-    kd::Refresh_after_change(*kd_);  // the add ends with it; a cancelled name step too
+    kd::Refresh_after_change(kd);  // the add ends with it; a cancelled name step too
   }
   Show_directory();
   Start_Timer(flag);
@@ -850,7 +766,7 @@ void TSDIAppForm::LOAD_of_EDDClick() {
 }
 
 int32_t TSDIAppForm::Start_progress_of(int slot) {
-  const int32_t total = kd::Count_records(*kd_, slot);  // an empty file copies out empty
+  const int32_t total = kd::Count_records(doc_.State(), slot);  // an empty file copies out empty
   ProgressBar1->setValue(0);
   ProgressBar1->setMaximum(std::max(total, 1));  // 0..0 would make a busy indicator
   return total;
@@ -859,7 +775,7 @@ int32_t TSDIAppForm::Start_progress_of(int slot) {
 int TSDIAppForm::Copy_out(int slot, const QString& path, kd::Links links) {
   const int32_t total = Start_progress_of(slot);
   return kd::Copy_out_file(
-      *kd_, slot, total, Local(path), [this](int64_t i) { Process_events_at(static_cast<int>(i)); },
+      doc_.State(), slot, total, Local(path), [this](int64_t i) { Process_events_at(static_cast<int>(i)); },
       links);
 }
 
@@ -906,11 +822,12 @@ void TSDIAppForm::Copy_files_out(const QList<int>& files) {
 void TSDIAppForm::File_renClick() {
   if (Disk_refused()) return;
   const int slot = Tab_fn->Current_selected_slot();
-  if (slot < 0 || kd::Slot_is_empty(*kd_, slot)) {
+  kd::KD_state& kd = doc_.State();
+  if (slot < 0 || kd::Slot_is_empty(kd, slot)) {
     Report(tr("Файл не выбран."), 1);
     return;
   }
-  std::copy_n(kd_->File_tab[slot].begin(), kd::File_key_size, kd_->Cur_entry().begin());
+  std::copy_n(kd.File_tab[slot].begin(), kd::File_key_size, kd.Cur_entry().begin());
   const int result = Run_rename_dialog();
   if (result == 2) {
     Report(tr("Отмена переименования файла."), 1);
@@ -918,13 +835,13 @@ void TSDIAppForm::File_renClick() {
   }
   if (result != 1) return;
   const QString old_name = Host_name(slot);
-  Step_scope step(*this);
-  if (!kd::Rename_file(*kd_, slot, kd_->Cur_entry())) {  // as the dialog left it
+  auto step = Begin_step();
+  if (!doc_.Rename(slot, kd.Cur_entry())) {  // as the dialog left it
     Report(tr("Файл с таким именем уже есть."), 1);
     return;
   }
   Show_directory();
-  step.Done(tr("переименование %1").arg(old_name));
+  End_step(step, tr("переименование %1").arg(old_name));
   Report(tr("Переименование файла."), 0);
 }
 
@@ -942,10 +859,10 @@ void TSDIAppForm::DEL_on_EDDClick() {
   const QString name = Eleven_characters(files[0]);
   if (!query_->Ask_yes_no(name, tr("Удалить файл?"))) return;
   const QString host_name = Host_name(files[0]);
-  Step_scope step(*this);
-  kd::Delete_file(*kd_, files[0]);
+  auto step = Begin_step();
+  doc_.Delete(files);
   Show_directory();
-  step.Done(tr("удаление %1").arg(host_name));
+  End_step(step, tr("удаление %1").arg(host_name));
   Report(tr("Удален файл: %1").arg(name), 0);
 }
 
@@ -955,13 +872,10 @@ void TSDIAppForm::Delete_files(const QList<int>& files) {
   for (int i = 0; i < files.size() && i < 10; ++i) lines << Eleven_characters(files[i]);
   if (files.size() > 10) lines << tr("… и ещё %1").arg(files.size() - 10);
   if (!query_->Ask_yes_no(lines.join("\n"), tr("Удалить файлы?"), false)) return;
-  std::vector<kd::Slot> keys;  // each delete rescans: the slots move, the keys stay
-  for (int slot : files) keys.push_back(kd_->File_tab[slot]);
-  Step_scope step(*this);
-  for (const kd::Slot& key : keys)
-    if (const int slot = kd::Listed_slot(*kd_, key); slot >= 0) kd::Delete_file(*kd_, slot);
+  auto step = Begin_step();
+  doc_.Delete(files);
   Show_directory();
   Report(tr("Удалено файлов: %1.").arg(files.size()), 0);
   Tab_fn->Select_only(files[0]);
-  step.Done(tr("удаление файлов: %1").arg(files.size()));
+  End_step(step, tr("удаление файлов: %1").arg(files.size()));
 }

@@ -12,11 +12,10 @@
 #include <functional>
 #include <memory>
 
-#include "kd/byte_runs.h"
 #include "kd/host_file.h"
-#include "kd/image_file.h"
 #include "kd/kd_state.h"
 #include "ui/User_query.h"
+#include "ui/document.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +23,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QUndoStack;
 class Dir_grid;
 class QTemporaryDir;
 class Space_tool_bar;
@@ -46,9 +44,9 @@ class TSDIAppForm : public QMainWindow {
   // Replaces the real dialogs and message boxes, for tests.
   void Set_user_query(User_query* query) { query_ = query; }
 
-  kd::KD_state& State() { return *kd_; }
+  kd::KD_state& State() { return doc_.State(); }
   // What the history of undo and redo holds, in bytes.
-  size_t History_bytes() const;
+  size_t History_bytes() const { return doc_.History_bytes(); }
   QString OpenDialog_file_name() const { return open_file_name_; }
   QString SaveDialog_file_name() const { return save_file_name_; }
 
@@ -120,57 +118,36 @@ class TSDIAppForm : public QMainWindow {
   QString Eleven_characters(int slot) const;
   int Run_rename_dialog();
   bool Resolve_name_clash(bool dialog_first);
-  // "Вектор-06Ц - Сорвикс :" + the file's short name, and ", диск K" in a file of several.
+  // "Вектор-06Ц - Сорвикс :" + the file's short name, and ", диск K" in a file of several;
+  // without a file the first part alone.
   QString Caption() const;
   // Asks before a host file that exists is replaced, unless it is the image's own file as
   // this editor last read or wrote it; false when the user says No.
   bool Replace_confirmed(const std::string& path, const QString& short_name, bool may_be_own);
 
-  // The whole image file as the editor holds it (every disk), with the chosen disk in kd_.
-  const kd::File_bytes& Whole_file();
-  // Puts the chosen disk into kd_ and scans it; a disk never formatted is formatted when the
-  // user says so, else shown as a blank listing without room.
-  void Load_chosen_disk();
+  // Asks whether the chosen disk, never formatted, is to be formatted, and does it.
+  void Offer_to_format();
   // The disk chooser's choice: the disk left keeps its changes, disk k is shown.
   void Choose_disk(int k);
   // A file command on a disk that is not formatted: says so, true.
   bool Disk_refused();
   // Closes every viewer, or those whose file is gone or changed on the chosen disk.
   void Close_viewers(bool all);
-  // Puts the chosen disk into kd_ and scans it; a disk never formatted becomes the blank
-  // listing without room (its bytes stay zero). Whether it was formatted.
-  bool Scan_chosen_disk();
 
-  // Undo and redo: what a command changed on the chosen disk becomes one step of the
-  // history when Done is called with the step's text and anything changed.
-  class Step_scope {
-   public:
-    explicit Step_scope(TSDIAppForm& form);
-    void Done(const QString& text);
+  // A command's step of the history, from the grid's selection before it to the one after.
+  Image_document::Step Begin_step();
+  void End_step(Image_document::Step& step, const QString& text);
+  // Shows what an undo or redo left: its disk, the listing, the selection, the caption.
+  void Show_step(const QList<int>& selected);
+  // Undo and redo enabled as the history allows.
+  void Show_history();
 
-   private:
-    TSDIAppForm& form_;
-    int disk_;
-    std::vector<uint8_t> before_;
-    QList<int> selected_;
-  };
-  class Image_step;
-  // Chooses the step's disk, puts its bytes back (undoing) or again, and shows the result.
-  void Apply_step(int disk, const std::vector<kd::Byte_run>& runs, bool undoing,
-                  const QList<int>& selected);
-
-  std::unique_ptr<kd::KD_state> kd_;
-  QUndoStack* undo_stack_ = nullptr;
+  Image_document doc_;
   QList<QPointer<Viewer>> viewers_;
   QAction* undo_ = nullptr;
   QAction* redo_ = nullptr;
-  kd::File_bytes file_ = kd::File_bytes(kd::Image_size);
-  int disk_ = 1;  // 1..Disk_count(file_)
-  bool disk_formatted_ = true;  // false: never formatted, and the user chose not to
-  QString short_name_;          // of the file last opened or saved, for the caption
   std::unique_ptr<QTemporaryDir> drag_folder_;  // files dragged out; gone when the program ends
   int drags_ = 0;
-  std::unique_ptr<kd::Known_image_file> own_file_;  // as the last Open or Save left it
   Qt_user_query qt_query_{this};
   User_query* query_ = &qt_query_;
   TAboutBox* about_box_ = nullptr;  // children of this window once made

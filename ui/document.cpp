@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/document.h"
+
+#include <algorithm>
+
+#include "kd/checksum.h"
+#include "kd/directory.h"
+#include "kd/rename_delete.h"
+
+namespace {
+
+constexpr size_t History_limit = 1000;  // steps; the oldest go first
+
+}  // namespace
+
+Image_document::Image_document() : kd_(std::make_unique<kd::KD_state>()) { Clear(); }
+
+void Image_document::Clear() {
+  kd::Clear_KD(*kd_);
+  kd_->KD_changed = 0;
+  file_.assign(kd::Image_size, 0);  // a single image, the state its disk
+  disk_ = 1;
+  disk_formatted_ = true;
+  steps_.clear();
+  done_ = 0;
+  path_.clear();
+  own_file_.reset();
+}
+
+bool Image_document::Take_file(kd::File_bytes file, const std::string& path) {
+  path_ = path;
+  own_file_ = kd::Known_image_file::Remember(path, file);
+  file_ = std::move(file);
+  disk_ = 1;
+  steps_.clear();
+  done_ = 0;
+  return Scan_chosen_disk();
+}
+
+const kd::File_bytes& Image_document::Whole_file() {
+  std::copy(kd_->KD_image.begin(), kd_->KD_image.end(), kd::Disk(file_, disk_).begin());
+  return file_;
+}
+
+void Image_document::Saved(const std::string& path) {
+  path_ = path;
+  own_file_ = kd::Known_image_file::Remember(path, file_);
+  kd_->KD_changed = 0;
+}
+
+kd::Known_image_file::State Image_document::State_of(const std::string& path) const {
+  return own_file_ ? own_file_->State_of(path) : kd::Known_image_file::State::Other;
+}
+
+bool Image_document::Scan_chosen_disk() {
+  const auto disk = kd::Disk(file_, disk_);
+  disk_formatted_ = kd::Is_formatted(disk);
+  if (disk_formatted_) {
+    std::copy(disk.begin(), disk.end(), kd_->KD_image.begin());
+    kd::Read_dir_kd(*kd_);
+    return true;
+  }
+  // The blank listing; the disk itself stays zero bytes.
+  const uint8_t changed = kd_->KD_changed;
+  kd::Clear_KD(*kd_);
+  std::fill(kd_->KD_image.begin(), kd_->KD_image.end(), 0);
+  kd_->KD_changed = changed;
+  return false;
+}
+
+bool Image_document::Choose_disk(int k) {
+  Whole_file();
+  disk_ = k;
+  return Scan_chosen_disk();
+}
+
+void Image_document::Format_chosen_disk(const QString& step_text, const QList<int>& selected) {
+  Step step(*this, selected);  // from the disk as it is: zero bytes
+  kd::Clear_KD(*kd_);          // formatted, and so changed
+  disk_formatted_ = true;
+  step.Done(step_text, selected);
+}
+
+Image_document::Step::Step(Image_document& document, QList<int> selected)
+    : document_(document),
+      disk_(document.disk_),
+      before_(document.kd_->KD_image.begin(), document.kd_->KD_image.end()),
+      selected_(std::move(selected)) {}
+
+void Image_document::Step::Done(const QString& text, QList<int> selected_after) {
+  auto runs = kd::Changed_runs(before_, document_.kd_->KD_image);
+  if (runs.empty()) return;
+  auto& steps = document_.steps_;
+  steps.resize(document_.done_);  // what was undone is gone
+  steps.push_back({text, disk_, std::move(runs), selected_, std::move(selected_after)});
+  if (steps.size() > History_limit) steps.erase(steps.begin());
+  document_.done_ = steps.size();
+}
+
+void Image_document::Apply(const History_step& step, bool undoing) {
+  Whole_file();
+  disk_ = step.disk;
+  kd::Apply_runs(kd::Disk(file_, disk_), step.runs, undoing);
+  Scan_chosen_disk();
+  kd_->KD_changed = 1;
+}
+
+QList<int> Image_document::Undo() {
+  const History_step& step = steps_[--done_];
+  Apply(step, true);
+  return step.selected_before;
+}
+
+QList<int> Image_document::Redo() {
+  const History_step& step = steps_[done_++];
+  Apply(step, false);
+  return step.selected_after;
+}
+
+size_t Image_document::History_bytes() const {
+  size_t total = 0;
+  for (const History_step& step : steps_) total += sizeof step + kd::Run_bytes(step.runs);
+  return total;
+}
+
+kd::Add_outcome Image_document::Add(const kd::Slot& key, const std::string& host,
+                                    const kd::Progress& starting, const kd::Progress& progress) {
+  return kd::Add_host_file(*kd_, key, host, starting, progress);
+}
+
+bool Image_document::Rename(int slot, const kd::Slot& key) { return kd::Rename_file(*kd_, slot, key); }
+
+void Image_document::Delete(const QList<int>& files) {
+  std::vector<kd::Slot> keys;  // each delete rescans: the slots move, the keys stay
+  for (int slot : files) keys.push_back(kd_->File_tab[slot]);
+  for (const kd::Slot& key : keys)
+    if (const int slot = kd::Listed_slot(*kd_, key); slot >= 0) kd::Delete_file(*kd_, slot);
+}
+
+int32_t Image_document::Repair_checksums() { return kd::KS_kd(*kd_); }

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One image as a window edits it, without any widget: the whole file's bytes, the chosen disk
+// scanned, whether it changed, the history of undo and redo and the file it was last read
+// from or written to; and the part of each command that changes them. The window shows a
+// document and asks the user; a test drives one alone.
+// No historical names: all ours.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "kd/add_file.h"
+#include "kd/byte_runs.h"
+#include "kd/host_file.h"
+#include "kd/image_file.h"
+#include "kd/kd_state.h"
+
+class Image_document {
+ public:
+  Image_document();
+
+  // The chosen disk, scanned.
+  kd::KD_state& State() { return *kd_; }
+  const kd::KD_state& State() const { return *kd_; }
+  int Disk() const { return disk_; }
+  int Disks() const { return kd::Disk_count(file_); }
+  // False for a disk never formatted that the user chose not to format: it lists nothing and
+  // has no room.
+  bool Disk_formatted() const { return disk_formatted_; }
+  bool Changed() const { return kd_->KD_changed != 0; }
+  void Set_changed(bool changed) { kd_->KD_changed = changed ? 1 : 0; }
+
+  // A blank quasi-disk, unchanged, without history or file.
+  void Clear();
+  // The file read whole from path becomes the document's, with disk 1 chosen and a new
+  // history; false when disk 1 was never formatted.
+  bool Take_file(kd::File_bytes file, const std::string& path);
+  // The whole file, with the chosen disk's changes in it.
+  const kd::File_bytes& Whole_file();
+  // Whole_file() was written to path: that file is the document's now, unchanged.
+  void Saved(const std::string& path);
+  // The file the document was last read from or written to, as its path; empty for none.
+  const std::string& Path() const { return path_; }
+  // Whether the file at path is the one the document last read or wrote, and as it left it.
+  kd::Known_image_file::State State_of(const std::string& path) const;
+  // Chooses disk k (the disk left keeps its changes until Save); false when it was never
+  // formatted.
+  bool Choose_disk(int k);
+  // Formats the chosen disk, which was never formatted, as one step of the history.
+  void Format_chosen_disk(const QString& step_text, const QList<int>& selected);
+
+  // What a command changes on the chosen disk becomes one step of the history when Done is
+  // called with the step's text and anything changed; each step keeps the selections before
+  // and after it.
+  class Step {
+   public:
+    Step(Image_document& document, QList<int> selected);
+    void Done(const QString& text, QList<int> selected_after);
+
+   private:
+    Image_document& document_;
+    int disk_;
+    std::vector<uint8_t> before_;
+    QList<int> selected_;
+  };
+  bool Can_undo() const { return done_ > 0; }
+  bool Can_redo() const { return done_ < steps_.size(); }
+  QString Undo_text() const { return Can_undo() ? steps_[done_ - 1].text : QString(); }
+  QString Redo_text() const { return Can_redo() ? steps_[done_].text : QString(); }
+  // Takes the last step back, or does the next one again: its disk chosen and scanned, the
+  // document changed. The selection to show then.
+  QList<int> Undo();
+  QList<int> Redo();
+  // What the history holds, in bytes.
+  size_t History_bytes() const;
+
+  // The commands' work on the chosen disk. Add: the host file under key, with the add's
+  // progress. Rename: false when the name is taken. Delete: the files of these listed
+  // slots. Repair: the number of sectors whose checksum was wrong.
+  kd::Add_outcome Add(const kd::Slot& key, const std::string& host, const kd::Progress& starting,
+                      const kd::Progress& progress);
+  bool Rename(int slot, const kd::Slot& key);
+  void Delete(const QList<int>& files);
+  int32_t Repair_checksums();
+
+ private:
+  struct History_step {
+    QString text;
+    int disk;
+    std::vector<kd::Byte_run> runs;
+    QList<int> selected_before, selected_after;
+  };
+  // Puts the chosen disk into the state and scans it; a disk never formatted becomes the
+  // blank listing without room (its bytes stay zero). Whether it was formatted.
+  bool Scan_chosen_disk();
+  void Apply(const History_step& step, bool undoing);
+
+  std::unique_ptr<kd::KD_state> kd_;
+  kd::File_bytes file_ = kd::File_bytes(kd::Image_size);
+  int disk_ = 1;  // 1..Disk_count(file_)
+  bool disk_formatted_ = true;
+  std::string path_;
+  std::unique_ptr<kd::Known_image_file> own_file_;  // as the last Open or Save left it
+  std::vector<History_step> steps_;
+  size_t done_ = 0;  // steps_[0..done_) are done, the rest undone
+};

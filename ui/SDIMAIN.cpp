@@ -122,6 +122,8 @@ void TSDIAppForm::End_step(Image_document::Step& step, const QString& text) {
 }
 
 TSDIAppForm::TSDIAppForm() {
+  static int windows_made = 0;  // orders the windows; no image state
+  made_ = ++windows_made;
   Q_INIT_RESOURCE(resources);  // the pictures live in this static library
   setWindowTitle(Plain_caption());
   setWindowIcon(QIcon(Picture("icon")));
@@ -198,6 +200,7 @@ void TSDIAppForm::Build_actions() {
   // clang-format off
   const Entry_point entry_points[] = {
       {"FileNew1", QT_TR_NOOP("&New"), 0, QKeySequence("Ctrl+N"), QT_TR_NOOP("New|Очистить образ КД"), &TSDIAppForm::FileNew1Execute},
+      {"FileNewWindow", QT_TR_NOOP("Новое окно"), -1, QKeySequence("Ctrl+Shift+N"), nullptr, &TSDIAppForm::FileNewWindowExecute},
       {"FileOpen1", QT_TR_NOOP("&Open"), 1, QKeySequence("Ctrl+O"), QT_TR_NOOP("Open|Загрузить файл EDD в образ КД"), &TSDIAppForm::FileOpen1Execute},
       {"FileSave1", QT_TR_NOOP("&Save"), 2, QKeySequence("Ctrl+S"), QT_TR_NOOP("Save|Записать образ КД в EDD файл"), &TSDIAppForm::FileSave1Execute},
       {"FileExit1", QT_TR_NOOP("E&xit"), -1, {}, QT_TR_NOOP("Exit|Выход из программы"), &TSDIAppForm::FileExit1Execute},
@@ -253,7 +256,7 @@ void TSDIAppForm::Build_menus() {
   QMenu* file1 = menuBar()->addMenu(tr("Образ"));
   file1->setObjectName("File1");
   file1->menuAction()->setStatusTip(tr("EDD related commands"));
-  file1->addActions({action("FileNew1"), action("FileOpen1"), action("FileSave1")});
+  file1->addActions({action("FileNew1"), action("FileNewWindow"), action("FileOpen1"), action("FileSave1")});
   file1->addSeparator()->setObjectName("N1");
   file1->addAction(action("FileExit1"));
   QMenu* edit = menuBar()->addMenu(tr("Правка"));
@@ -505,7 +508,8 @@ void TSDIAppForm::Drop_files(const QStringList& paths) {
   const bool folders = files.size() < paths.size();
   Run_command([&] {
     if (paths.size() == 1 && files.size() == 1 && Looks_like_image(files[0])) {
-      if (Discard_confirmed()) Open_image(files[0]);
+      const bool changed = doc_.Changed();
+      if (Discard_confirmed() && !Open_image(files[0])) doc_.Set_changed(changed);
       return;
     }
     if (!files.isEmpty() && Disk_refused()) return;
@@ -568,20 +572,47 @@ void TSDIAppForm::FileNew1Execute() {
   setWindowTitle(Plain_caption());
 }
 
+QList<TSDIAppForm*> TSDIAppForm::Windows() {
+  QList<TSDIAppForm*> windows;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<TSDIAppForm*>(widget)) windows << window;
+  std::sort(windows.begin(), windows.end(),
+            [](const TSDIAppForm* a, const TSDIAppForm* b) { return a->made_ < b->made_; });
+  return windows;
+}
+
+TSDIAppForm* TSDIAppForm::Open_new_window() {
+  auto* window = new TSDIAppForm;
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  if (query_ != &qt_query_) window->Set_user_query(query_);  // a test's user answers in all
+  window->move(pos() + QPoint(30, 30));
+  window->show();
+  return window;
+}
+
+void TSDIAppForm::FileNewWindowExecute() { Open_new_window(); }
+
 void TSDIAppForm::FileOpen1Execute() {
-  if (!Discard_confirmed()) return;
-  Open_image(query_->Choose_open_file(open_file_name_));
+  const bool changed = doc_.Changed();
+  if (Discard_confirmed() && !Open_image(query_->Choose_open_file(open_file_name_)))
+    doc_.Set_changed(changed);  // this window stays as it was
 }
 
 void TSDIAppForm::Open_from_command_line(const QString& path) {
   Run_command([this, path] { Open_image(path); });
 }
 
-void TSDIAppForm::Open_image(const QString& path) {
+bool TSDIAppForm::Open_image(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {  // devices are kdtool's
     Report(tr("Файл НЕ Открыт! - отмена."), 1);
-    return;
+    return true;
   }
+  for (TSDIAppForm* other : Windows())  // a file is open in one window only
+    if (other != this && other->doc_.Holds(Local(path))) {
+      other->raise();
+      other->activateWindow();
+      return false;
+    }
   open_file_name_ = path;
   Command_lock lock(*this);
   const kd::Image_lock reading(Local(path), kd::Lock_mode::Shared, Waiting_for(path));
@@ -599,7 +630,7 @@ void TSDIAppForm::Open_image(const QString& path) {
     Status(tr("Размер файла НЕ 256К!"));
     open_file_name_.clear();
     Start_Timer(1);
-    return;
+    return true;
   }
   Status(tr("Файл %1 Считан в Образ КД!").arg(After_last_slash(path, false)));
   Close_viewers(true);
@@ -610,6 +641,7 @@ void TSDIAppForm::Open_image(const QString& path) {
   setWindowTitle(Caption());
   open_file_name_.clear();
   Start_Timer(0);
+  return true;
 }
 
 void TSDIAppForm::FileSave1Execute() {
@@ -656,10 +688,15 @@ bool TSDIAppForm::Disk_refused() {
   return !doc_.Disk_formatted();
 }
 
+// Closes this window, then every other one, each asking about its own changes: a No stops
+// the exit and leaves the windows not yet closed open.
 void TSDIAppForm::FileExit1Execute() {
   if (!query_->Ask_yes_no(tr("Образ КД изменен."), tr("Выйти из программы?"))) return;
+  const QList<TSDIAppForm*> windows = Windows();
   exit_confirmed_ = true;
-  close();
+  if (!close()) return;
+  for (TSDIAppForm* other : windows)
+    if (other != this && !other->close()) return;
 }
 
 void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(About_box()); }

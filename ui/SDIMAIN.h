@@ -51,6 +51,11 @@ class TSDIAppForm : public QMainWindow {
   QString SaveDialog_file_name() const { return save_file_name_; }
 
   void Start_Timer(int flag);
+  // Another main window with a blank image, 30 pixels right of and below this one, the same
+  // user answering; it is deleted when closed.
+  TSDIAppForm* Open_new_window();
+  // The program's main windows, in the order they were made.
+  static QList<TSDIAppForm*> Windows();
   // An image named on the command line opens as Open opens the file its dialog chose.
   void Open_from_command_line(const QString& path);
   // Host files dropped on the grid: one image opens, other files are added in turn.
@@ -58,6 +63,7 @@ class TSDIAppForm : public QMainWindow {
 
  public slots:
   void FileNew1Execute();
+  void FileNewWindowExecute();
   void FileOpen1Execute();
   void FileSave1Execute();
   void FileExit1Execute();
@@ -89,8 +95,9 @@ class TSDIAppForm : public QMainWindow {
 
   // Runs a handler as one command: host file errors end it with the error box.
   void Run_command(const std::function<void()>& command);
-  // Open and Add after their file dialogs; Add returns false when a dialog was cancelled.
-  void Open_image(const QString& path);
+  // Open and Add after their file dialogs. Open returns false when another window holds
+  // the file and comes to the front instead; Add returns false when a dialog was cancelled.
+  bool Open_image(const QString& path);
   bool Add_host_file(const QString& path);
   void Drag_files_out(const QList<int>& files);
   // Counts the file's records and starts the progress bar at 0 of them; the count.
@@ -154,6 +161,7 @@ class TSDIAppForm : public QMainWindow {
   TForm1* form1_ = nullptr;
   QString open_file_name_;  // what OpenDialog offers next
   QString save_file_name_;  // what SaveDialog offers next
+  int made_ = 0;  // the order in which the main windows were made
   bool busy_ = false;
   bool close_pending_ = false;
   bool exit_confirmed_ = false;

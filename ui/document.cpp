@@ -48,6 +48,10 @@ void Image_document::Saved(const std::string& path) {
   kd_->KD_changed = 0;
 }
 
+bool Image_document::Holds(const std::string& path) const {
+  return State_of(path) != kd::Known_image_file::State::Other;
+}
+
 kd::Known_image_file::State Image_document::State_of(const std::string& path) const {
   return own_file_ ? own_file_->State_of(path) : kd::Known_image_file::State::Other;
 }

@@ -43,6 +43,8 @@ class Image_document {
   void Saved(const std::string& path);
   // The file the document was last read from or written to, as its path; empty for none.
   const std::string& Path() const { return path_; }
+  // Whether the document holds the file at path (by its path or as the same file).
+  bool Holds(const std::string& path) const;
   // Whether the file at path is the one the document last read or wrote, and as it left it.
   kd::Known_image_file::State State_of(const std::string& path) const;
   // Chooses disk k (the disk left keeps its changes until Save); false when it was never

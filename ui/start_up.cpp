@@ -13,7 +13,7 @@ namespace {
 // The usage line names the program as it is installed, however it was started.
 QString Help_text(const QCommandLineParser& parser) {
   QString text = parser.helpText();
-  return text.replace(0, text.indexOf('\n'), "Usage: kvasar [options] [IMAGE]");
+  return text.replace(0, text.indexOf('\n'), "Usage: kvasar [options] [IMAGE...]");
 }
 
 }  // namespace
@@ -28,16 +28,14 @@ Command_line Parse_command_line(const QStringList& arguments) {
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(language);
-  parser.addPositionalArgument("IMAGE", "An image to open at start.", "[IMAGE]");
+  parser.addPositionalArgument("IMAGE", "Images to open at start, each in a window of its own.", "[IMAGE...]");
   Command_line line;
   const bool parsed = parser.parse(arguments);
   const bool known_language = !parser.isSet(language) || parser.value(language) == "en" ||
                               parser.value(language) == "ru";
-  if (!parsed || parser.positionalArguments().size() > 1 || !known_language) {
+  if (!parsed || !known_language) {
     line.action = Command_line::Action::Wrong;
-    const QString error = !parser.errorText().isEmpty() ? parser.errorText()
-                          : !known_language             ? "--language takes en or ru"
-                                                        : "one image at most";
+    const QString error = !parser.errorText().isEmpty() ? parser.errorText() : "--language takes en or ru";
     line.text = "kvasar: " + error + "\n" + Help_text(parser);
   } else if (parser.isSet(help)) {
     line.action = Command_line::Action::Help;
@@ -48,8 +46,8 @@ Command_line Parse_command_line(const QStringList& arguments) {
   } else {
     line.language = parser.value(language);
     // Absolute, so that the caption and the status can name the file as Open does.
-    if (!parser.positionalArguments().isEmpty())
-      line.image = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    for (const QString& image : parser.positionalArguments())
+      line.images << QFileInfo(image).absoluteFilePath();
   }
   return line;
 }
@@ -87,5 +85,9 @@ void Set_language(QApplication& app, const QString& language) {
 }
 
 void Start_up(Editor_windows& windows, const Command_line& line) {
-  if (!line.image.isEmpty()) windows.form.Open_from_command_line(line.image);
+  TSDIAppForm* window = &windows.form;
+  for (qsizetype i = 0; i < line.images.size(); ++i) {
+    if (i > 0) window = window->Open_new_window();
+    window->Open_from_command_line(line.images[i]);
+  }
 }

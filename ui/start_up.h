@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's start-up: what its command line asks for, and its windows as start-up makes
-// them (the main window; the About box and the rename dialog follow when first shown).
+// them (the first main window; the About box and the rename dialog follow when first shown,
+// and a main window for each further image of the command line).
 // No historical names: all ours.
 #pragma once
 
@@ -13,11 +14,11 @@ struct Editor_windows {
   TSDIAppForm form;
 };
 
-// "kvasar [--language en|ru] [IMAGE]", "--help", "--version". Needs no display and no
+// "kvasar [--language en|ru] [IMAGE...]", "--help", "--version". Needs no display and no
 // application object.
 struct Command_line {
   enum class Action { Run, Help, Version, Wrong } action = Action::Run;
-  QString image;     // to open at start, or empty
+  QStringList images;  // to open at start, one window each
   QString language;  // "en", "ru", or empty: the system's
   QString text;   // what Help, Version or Wrong print
 };
@@ -36,5 +37,6 @@ QString Window_language(const QString& asked, const QStringList& ui_languages);
 // "ru"); call it before the windows are made. Russian is the windows' own text.
 void Set_language(QApplication& app, const QString& language);
 
-// Opens the image the command line names, as Open opens the file its dialog chose.
+// Opens the images the command line names, as Open opens the file its dialog chose: the
+// first in the first window, each other one in a new window.
 void Start_up(Editor_windows& windows, const Command_line& line);

@@ -50,32 +50,32 @@ class Desktop_app_test : public QObject {
   void Command_line_forms_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("image");
+    QTest::addColumn<QStringList>("images");
     QTest::addColumn<QString>("text");
     using A = Command_line::Action;
-    QTest::newRow("nothing") << QStringList{"kvasar"} << int(A::Run) << ""
+    QTest::newRow("nothing") << QStringList{"kvasar"} << int(A::Run) << QStringList{}
                              << "";
     QTest::newRow("an image") << QStringList{"kvasar", "game.edd"} << int(A::Run)
-                              << QDir::current().absoluteFilePath("game.edd") << "";
+                              << QStringList{QDir::current().absoluteFilePath("game.edd")} << "";
     QTest::newRow("an absolute path") << QStringList{"kvasar", "/x/game.edd"} << int(A::Run)
-                                      << "/x/game.edd" << "";
-    QTest::newRow("--version") << QStringList{"kvasar", "--version"} << int(A::Version) << ""
+                                      << QStringList{"/x/game.edd"} << "";
+    QTest::newRow("--version") << QStringList{"kvasar", "--version"} << int(A::Version) << QStringList{}
                                << "kvasar " KVASAR_VERSION "\n";
-    QTest::newRow("--help") << QStringList{"kvasar", "--help"} << int(A::Help) << ""
-                            << "Usage: kvasar [options] [IMAGE]\n";
-    QTest::newRow("two images") << QStringList{"kvasar", "a.edd", "b.edd"} << int(A::Wrong) << ""
-                                << "kvasar: one image at most\n";
-    QTest::newRow("unknown option") << QStringList{"kvasar", "--bogus"} << int(A::Wrong) << ""
+    QTest::newRow("--help") << QStringList{"kvasar", "--help"} << int(A::Help) << QStringList{}
+                            << "Usage: kvasar [options] [IMAGE...]\n";
+    QTest::newRow("two images, in order") << QStringList{"kvasar", "/b.edd", "/a.edd"} << int(A::Run)
+                                          << QStringList{"/b.edd", "/a.edd"} << "";
+    QTest::newRow("unknown option") << QStringList{"kvasar", "--bogus"} << int(A::Wrong) << QStringList{}
                                     << "kvasar: Unknown option 'bogus'.\n";
   }
   void Command_line_forms() {
     QFETCH(QStringList, arguments);
     QFETCH(int, action);
-    QFETCH(QString, image);
+    QFETCH(QStringList, images);
     QFETCH(QString, text);
     const Command_line line = Parse_command_line(arguments);
     QCOMPARE(int(line.action), action);
-    QCOMPARE(line.image, image);
+    QCOMPARE(line.images, images);
     QVERIFY2(text.isEmpty() ? line.text.isEmpty() : line.text.startsWith(text), qPrintable(line.text));
   }
 

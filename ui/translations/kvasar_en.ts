@@ -440,6 +440,10 @@
         <source>удаление файлов: %1</source>
         <translation>deleting files: %1</translation>
     </message>
+    <message>
+        <source>Новое окно</source>
+        <translation>New Window</translation>
+    </message>
 </context>
 <context>
     <name>User_query</name>

@@ -60,15 +60,16 @@ int Cmd_cp(const Args& args) {
   }
   const std::string damage = Checksum_damage(target);
   kd::KD_state& kd = *target.kd;
-  for (const auto& [key, records] : files)  // every clash before anything changes
-    if (Name_taken(kd, key) && !args.Has("--replace"))
+  std::vector<kd::File_copy> copies;
+  for (const auto& [key, records] : files) {  // every clash before anything changes
+    if (kd::Name_taken(kd, key) && !args.Has("--replace"))
       throw Failure(Name_text(key) + " exists on " + target.Name() + " (--replace replaces it)");
-  for (const auto& [key, records] : files) {
-    if (Name_taken(kd, key)) Remove_name(kd, key);
-    const auto outcome = kd::Add_file_bytes(kd, key, records, [](int64_t) {});
-    if (outcome != kd::Add_outcome::Ok)
-      throw Failure(Add_failure_text(outcome, kd) + " on " + target.Name() + " for " + Name_text(key));
+    copies.push_back({key, records});
   }
+  kd::Slot failed{};
+  const auto outcome = kd::Add_copies(kd, std::move(copies), &failed);
+  if (outcome != kd::Add_outcome::Ok)
+    throw Failure(Add_failure_text(outcome, kd) + " on " + target.Name() + " for " + Name_text(failed));
   Save_disk(target, damage, args);
   return 0;
 }

@@ -153,11 +153,6 @@ void Check_distinct_names(const std::vector<std::string>& hosts, const std::vect
 // Refuses a host file that is missing or not a regular file, saying why.
 void Require_host_file(const std::string& host);
 
-// Whether any entry of the directory holds the key, listed or not (an extent whose first
-// extent is gone): adding under it would make one file of both. Remove_name frees them all.
-bool Name_taken(kd::KD_state& kd, const kd::Slot& key);
-void Remove_name(kd::KD_state& kd, const kd::Slot& key);
-
 // Adds the host file (or "-": args.in) to the image under key; --replace and --text as args say.
 void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, const Args& args);
 

@@ -391,23 +391,12 @@ void Require_host_file(const std::string& host) {
   if (!S_ISREG(st.st_mode)) throw Failure("not a regular file: " + host);
 }
 
-bool Name_taken(kd::KD_state& kd, const kd::Slot& key) {
-  kd.Cur_entry() = key;
-  return kd::Poisk_fn(kd, kd::Cur_slot) != 0;
-}
-
-void Remove_name(kd::KD_state& kd, const kd::Slot& key) {
-  kd.Cur_entry() = key;
-  kd::Del_file_kd(kd, kd::Cur_slot);
-  kd::Read_dir_kd(kd);
-}
-
 void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, const Args& args) {
   const bool from_input = host == "-";
-  if (Name_taken(kd, key)) {
+  if (kd::Name_taken(kd, key)) {
     if (!args.Has("--replace"))
       throw Failure(host + ": " + Name_text(key) + " exists (--replace replaces it)");
-    Remove_name(kd, key);
+    kd::Remove_name(kd, key);
   }
   kd.Cur_entry() = key;
   kd.Cur_blocks.fill(0);

@@ -153,4 +153,41 @@ Add_outcome Add_file_bytes(KD_state& kd, const Slot& key, const std::vector<uint
   return outcome;
 }
 
+bool Name_taken(KD_state& kd, const Slot& key) {
+  kd.Cur_entry() = key;
+  return Poisk_fn(kd, Cur_slot) != 0;
+}
+
+void Remove_name(KD_state& kd, const Slot& key) {
+  kd.Cur_entry() = key;
+  Del_file_kd(kd, Cur_slot);
+  Read_dir_kd(kd);
+}
+
+Room Room_for(const Layout& layout, const std::vector<File_copy>& files) {
+  Room room;
+  for (const File_copy& file : files) {
+    const auto records = static_cast<uint32_t>((file.records.size() + Record_size - 1) / Record_size);
+    room.k += Size_k(layout, records);
+    room.entries += static_cast<int32_t>(std::max<uint32_t>(1, (records + Records_per_extent - 1) / Records_per_extent));
+  }
+  return room;
+}
+
+Add_outcome Add_copies(KD_state& kd, std::vector<File_copy> files, Slot* failed) {
+  std::sort(files.begin(), files.end(), [](const File_copy& a, const File_copy& b) {
+    return std::lexicographical_compare(a.key.begin(), a.key.begin() + File_key_size, b.key.begin(),
+                                        b.key.begin() + File_key_size);
+  });
+  for (const File_copy& file : files) {
+    if (Name_taken(kd, file.key)) Remove_name(kd, file.key);
+    const Add_outcome outcome = Add_file_bytes(kd, file.key, file.records, [](int64_t) {});
+    if (outcome != Add_outcome::Ok) {
+      if (failed) *failed = file.key;
+      return outcome;
+    }
+  }
+  return Add_outcome::Ok;
+}
+
 }  // namespace kd

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a host file's bytes into the image as a new file.
+// Writing a host file's bytes into the image as a new file, and copies of files of another
+// image with their exact names and records.
 // Historical names, kept as they are: Add_blok_v_kat, Zap_buf, Zap_dir. Ours: the rest.
 #pragma once
 
@@ -49,5 +50,28 @@ Add_outcome Add_host_file(KD_state& kd, const Slot& key, const std::string& path
 // checks the space, copies, and ends with the closing refresh.
 Add_outcome Add_file_bytes(KD_state& kd, const Slot& key, const std::vector<uint8_t>& bytes,
                            const Progress& progress);
+
+// Whether any entry holds the key, listed or not (an extent whose first extent is gone):
+// adding under it would make one file of both. Remove_name frees every such entry.
+bool Name_taken(KD_state& kd, const Slot& key);
+void Remove_name(KD_state& kd, const Slot& key);
+
+// A file of an image as a copy between images carries it: its user, name and extension
+// (the key's first 12 bytes; the rest zero) and its whole records.
+struct File_copy {
+  Slot key{};
+  std::vector<uint8_t> records;
+};
+
+// What adding the copies takes: K of blocks and directory entries.
+struct Room {
+  int32_t k = 0, entries = 0;
+};
+Room Room_for(const Layout& layout, const std::vector<File_copy>& files);
+
+// Adds the copies in the order of their keys, whatever order they come in, each after
+// every entry of its name is removed: the same files always give the same image. Stops at
+// the first that fails, its key in failed; the caller keeps the image as it was before.
+Add_outcome Add_copies(KD_state& kd, std::vector<File_copy> files, Slot* failed = nullptr);
 
 }  // namespace kd

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -73,6 +74,12 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// "3:GAME.COM": a file's user area and name, as kdtool names it.
+QString Name_with_user(const kd::Slot& key) {
+  const QString name = From_cp1251(kd::Default_host_name(key));
+  return QString::number(key[kd::User_byte], 16).toUpper() + ":" + name;
+}
 
 // A dropped file that opens instead of being added: an .edd, or a file of 2 to 16 disks.
 bool Looks_like_image(const QString& path) {
@@ -210,6 +217,8 @@ void TSDIAppForm::Build_actions() {
       {"FileCopyItem", QT_TR_NOOP("Копировать"), 7, QKeySequence("Ctrl+C"), nullptr, &TSDIAppForm::LOAD_of_EDDClick},
       {"FileDelItem", QT_TR_NOOP("Удалить"), 4, QKeySequence(Qt::Key_Delete), nullptr, &TSDIAppForm::DEL_on_EDDClick},
       {"FileViewItem", QT_TR_NOOP("Просмотр"), -1, QKeySequence(Qt::Key_F3), nullptr, &TSDIAppForm::View_file},
+      {"EditCopyFiles", QT_TR_NOOP("Копировать файлы"), -1, QKeySequence("Ctrl+Shift+C"), nullptr, &TSDIAppForm::Copy_files_to_clipboard},
+      {"EditPasteFiles", QT_TR_NOOP("Вставить файлы"), -1, QKeySequence("Ctrl+V"), nullptr, &TSDIAppForm::Paste_files},
       {"CalcKSItem", QT_TR_NOOP("Проверить КС"), 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
       {"File_add", QT_TR_NOOP("Добавить файл в образ КД"), 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
       {"File_ren", QT_TR_NOOP("Переименовать файл"), 6, {}, nullptr, &TSDIAppForm::File_renClick},
@@ -262,6 +271,8 @@ void TSDIAppForm::Build_menus() {
   QMenu* edit = menuBar()->addMenu(tr("Правка"));
   edit->setObjectName("EditMenu");
   edit->addActions({undo_, redo_});
+  edit->addSeparator();
+  edit->addActions({action("EditCopyFiles"), action("EditPasteFiles")});
   QMenu* file2 = menuBar()->addMenu(tr("Файл"));
   file2->setObjectName("File2");
   file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"),
@@ -278,6 +289,7 @@ void TSDIAppForm::Build_menus() {
   PopupMenu1->setObjectName("PopupMenu1");
   PopupMenu1->addActions({action("File_add"), action("File_ren"), action("File_Load"),
                           action("File_view"), action("File_del")});
+  PopupMenu1->addActions({action("EditCopyFiles"), action("EditPasteFiles")});
   PopupMenu1->addSeparator()->setObjectName("R1");
   PopupMenu1->addActions({action("EDD_Clear"), action("EDD_load"), action("EDD_save")});
   PopupMenu1->addSeparator()->setObjectName("R2");
@@ -313,6 +325,12 @@ void TSDIAppForm::Build_controls(QWidget* client) {
   Tab_fn = new Dir_grid(client);
   Tab_fn->setGeometry(8, 40, 641, 340);
   connect(Tab_fn, &Dir_grid::Files_dropped, this, &TSDIAppForm::Drop_files);
+  connect(Tab_fn, &Dir_grid::Copies_dropped, this, [this](const QByteArray& copies, const QByteArray& source) {
+    if (source == Drag_source()) return;  // dropped where it came from
+    Run_command([&] {
+      if (auto files = Decode_copies(copies)) Paste_copies(std::move(*files));
+    });
+  });
   connect(Tab_fn, &Dir_grid::Drag_requested, this,
           [this](const QList<int>& files) { Run_command([&] { Drag_files_out(files); }); });
   connect(Tab_fn, &Dir_grid::Popup_requested, this, [this](QPoint at) { PopupMenu1->popup(at); });
@@ -519,9 +537,7 @@ void TSDIAppForm::Drop_files(const QStringList& paths) {
   });
 }
 
-// Copies the files out under their safe default names into a private folder, and offers
-// those files: a file manager or another program receives real files.
-void TSDIAppForm::Drag_files_out(const QList<int>& files) {
+QMimeData* TSDIAppForm::Files_data(const QList<int>& files) {
   if (!drag_folder_) drag_folder_ = std::make_unique<QTemporaryDir>();
   const QString folder = drag_folder_->path() + "/" + QString::number(++drags_);
   QDir().mkpath(folder);
@@ -532,13 +548,86 @@ void TSDIAppForm::Drag_files_out(const QList<int>& files) {
     if (kd::Copy_out_file(
             doc_.State(), slot, total, Local(path), [](int64_t) {}, kd::Links::Refuse) != 0) {
       Report(tr("Ошибка чтения файла с образа КД."), 1);
-      return;
+      return nullptr;
     }
     urls << QUrl::fromLocalFile(path);
   }
   auto* data = new QMimeData;
-  data->setUrls(urls);
-  query_->Drag_out(data);
+  data->setUrls(urls);  // a file manager receives real files
+  data->setData(Copies_format, Encode_copies(doc_.Copies_of(files)));  // another window, exact ones
+  return data;
+}
+
+void TSDIAppForm::Drag_files_out(const QList<int>& files) {
+  if (QMimeData* data = Files_data(files)) {
+    data->setData(Drag_source_format, Drag_source());
+    query_->Drag_out(data);
+  }
+}
+
+QByteArray TSDIAppForm::Drag_source() const {
+  return QByteArray::number(QCoreApplication::applicationPid()) + ":" +
+         QByteArray::number(reinterpret_cast<quintptr>(this));
+}
+
+void TSDIAppForm::Copy_files_to_clipboard() {
+  const QList<int> files = Selected_files();
+  if (files.isEmpty()) {
+    Report(tr("Файл не выбран."), 1);
+    return;
+  }
+  if (QMimeData* data = Files_data(files)) {
+    QApplication::clipboard()->setMimeData(data);
+    Report(tr("Файлов в буфере: %1.").arg(files.size()), 0);
+  }
+}
+
+void TSDIAppForm::Paste_files() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (!data) return;
+  if (data->hasFormat(Copies_format)) {
+    if (auto files = Decode_copies(data->data(Copies_format))) Paste_copies(std::move(*files));
+    return;
+  }
+  QStringList paths;  // a file manager's copy: added as a drop adds them
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  if (!paths.isEmpty()) Drop_files(paths);
+}
+
+void TSDIAppForm::Paste_copies(std::vector<kd::File_copy> files) {
+  if (Disk_refused()) return;
+  std::optional<Replace_answer> for_all;
+  std::vector<kd::File_copy> kept;
+  for (kd::File_copy& file : files) {
+    if (doc_.Name_taken(file.key)) {
+      Replace_answer answer = for_all.value_or(Replace_answer::No);
+      if (!for_all)
+        answer = query_->Ask_replace(tr("Файл %1 уже есть на образе. Заменить?").arg(Name_with_user(file.key)),
+                                     tr("Замена файла"));
+      if (answer == Replace_answer::Yes_to_all || answer == Replace_answer::No_to_all) for_all = answer;
+      if (answer == Replace_answer::No || answer == Replace_answer::No_to_all) continue;
+    }
+    kept.push_back(std::move(file));
+  }
+  const auto room = doc_.Room_for(kept);
+  if (room.needed.k > room.free.k) {
+    Report(tr("Не хватает места: нужно %1 K, свободно %2 K.").arg(room.needed.k).arg(room.free.k), 1);
+    return;
+  }
+  if (room.needed.entries > room.free.entries) {
+    Report(tr("Не хватает записей каталога: нужно %1, свободно %2.").arg(room.needed.entries).arg(room.free.entries), 1);
+    return;
+  }
+  auto step = Begin_step();
+  const kd::Add_outcome outcome = doc_.Paste(kept);
+  Show_directory();
+  if (outcome != kd::Add_outcome::Ok) {
+    Report(Add_outcome_text(outcome), 1);
+    return;
+  }
+  End_step(step, tr("вставка %1 файлов").arg(kept.size()));
+  Report(tr("Вставлено файлов: %1.").arg(kept.size()), 0);
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {

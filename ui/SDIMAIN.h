@@ -18,6 +18,7 @@
 #include "ui/document.h"
 
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -75,6 +76,10 @@ class TSDIAppForm : public QMainWindow {
   void TEST_KSClick();
   // "Просмотр" of the current cell's file.
   void View_file();
+  // Копировать файлы: the selected files onto the clipboard, exact, and as host files too.
+  void Copy_files_to_clipboard();
+  // Вставить файлы: the clipboard's files onto the chosen disk (host files as a drop adds them).
+  void Paste_files();
   void Timer1Timer();
 
  protected:
@@ -100,6 +105,14 @@ class TSDIAppForm : public QMainWindow {
   bool Open_image(const QString& path);
   bool Add_host_file(const QString& path);
   void Drag_files_out(const QList<int>& files);
+  // The files as the clipboard and a drag carry them: exact copies, and host files written
+  // under their safe default names into a private folder; nullptr when one cannot be read.
+  QMimeData* Files_data(const QList<int>& files);
+  // Which window of which process a drag of files came from, as its data says it.
+  QByteArray Drag_source() const;
+  // Adds copies of another image's files: asks before each name it replaces, checks the
+  // room first, one step of the history.
+  void Paste_copies(std::vector<kd::File_copy> files);
   // Counts the file's records and starts the progress bar at 0 of them; the count.
   int32_t Start_progress_of(int slot);
   // Copies one file out to path, with the progress bar; Copy_out_file's result.

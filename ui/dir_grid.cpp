@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/document.h"
 #include "ui/ui_helpers.h"
 
 namespace {
@@ -170,7 +171,7 @@ void Dir_grid::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool Dir_grid::Accepts(const QDropEvent* event) const {
-  return !busy_ && event->mimeData()->hasUrls();
+  return !busy_ && (event->mimeData()->hasUrls() || event->mimeData()->hasFormat(Copies_format));
 }
 
 void Dir_grid::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -184,6 +185,13 @@ void Dir_grid::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void Dir_grid::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (Accepts(event) && data->hasFormat(Copies_format)) {  // from a window: never host files
+    event->acceptProposedAction();
+    const QByteArray copies = data->data(Copies_format), source = data->data(Drag_source_format);
+    QTimer::singleShot(0, this, [this, copies, source] { emit Copies_dropped(copies, source); });
+    return;
+  }
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) paths << url.toLocalFile();

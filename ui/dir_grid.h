@@ -32,6 +32,8 @@ class Dir_grid : public QTableWidget {
 
  signals:
   void Files_dropped(const QStringList& paths);
+  // Files of another image dropped here, exact (Copies_format), and where the drag came from.
+  void Copies_dropped(const QByteArray& copies, const QByteArray& source);
   // A drag out of these listed slots has started.
   void Drag_requested(const QList<int>& files);
   // The left button was double-clicked on this slot's cell.

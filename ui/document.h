@@ -6,9 +6,11 @@
 // No historical names: all ours.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kd/add_file.h"
@@ -87,6 +89,18 @@ class Image_document {
   void Delete(const QList<int>& files);
   int32_t Repair_checksums();
 
+  // Copies of the files of these listed slots, exact to their names and records.
+  std::vector<kd::File_copy> Copies_of(const QList<int>& files);
+  // Whether a copy's name is on the chosen disk already (in any entry).
+  bool Name_taken(const kd::Slot& key);
+  // What pasting the copies takes, and what is free once the names they replace are gone.
+  struct Paste_room {
+    kd::Room needed, free;
+  };
+  Paste_room Room_for(const std::vector<kd::File_copy>& files) const;
+  // Adds the copies as kdtool cp does, each replacing its name; all or, on a failure, none.
+  kd::Add_outcome Paste(const std::vector<kd::File_copy>& files);
+
  private:
   struct History_step {
     QString text;
@@ -108,3 +122,12 @@ class Image_document {
   std::vector<History_step> steps_;
   size_t done_ = 0;  // steps_[0..done_) are done, the rest undone
 };
+
+// The files of Copies_of as the clipboard and a drag between windows carry them (under
+// Copies_format): per file its 12 key bytes, the size of its records (4 bytes, least
+// significant first) and the records. Decoding refuses anything else.
+inline const char* const Copies_format = "application/x-kvasar-files";
+// A drag's window of origin ("PID:WINDOW"), so that a drop where it came from does nothing.
+inline const char* const Drag_source_format = "application/x-kvasar-drag-source";
+QByteArray Encode_copies(const std::vector<kd::File_copy>& files);
+std::optional<std::vector<kd::File_copy>> Decode_copies(const QByteArray& data);

@@ -73,7 +73,7 @@ void Scripted_query::Show_error(const QString& text) { errors << text; }
 
 void Scripted_query::Drag_out(QMimeData* data) {
   dragged << data->urls();
-  delete data;
+  last_drag.reset(data);
 }
 
 bool Scripted_query::Used_up() const {

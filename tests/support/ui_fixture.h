@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <deque>
@@ -29,6 +30,7 @@ class Scripted_query : public User_query {
   QStringList asked_replace;     // "caption|text" of each replace question
   QStringList errors;
   QList<QUrl> dragged;     // the URLs of each drag out
+  std::unique_ptr<QMimeData> last_drag;  // what the last drag out carried
   QStringList unexpected;  // what was asked with no answer scripted
 
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;

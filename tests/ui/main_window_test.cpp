@@ -74,11 +74,14 @@ class Main_window_test : public QObject {
     QCOMPARE(e.Action("FileAddItem")->shortcut(), QKeySequence(Qt::Key_Insert));
     QCOMPARE(e.Action("FileDelItem")->shortcut(), QKeySequence(Qt::Key_Delete));
     QCOMPARE(e.Action("FileCopyItem")->shortcut(), QKeySequence("Ctrl+C"));
+    QCOMPARE(e.Action("EditCopyFiles")->shortcut(), QKeySequence("Ctrl+Shift+C"));
+    QCOMPARE(e.Action("EditPasteFiles")->shortcut(), QKeySequence("Ctrl+V"));
     QCOMPARE(e.Action("FileExit1")->statusTip(), QString("Выход из программы"));
     QStringList popup;
     for (QAction* a : e.Find<QMenu>("PopupMenu1")->actions()) popup << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(popup, QStringList({"Добавить файл в образ КД", "Переименовать файл",
-                                 "Копировать файл с образа КД на диск", "Просмотр", "Удалить файл из образа КД", "-",
+                                 "Копировать файл с образа КД на диск", "Просмотр", "Удалить файл из образа КД",
+                                 "Копировать файлы", "Вставить файлы", "-",
                                  "Очистить образ КД", "Загрузить EDD файл в образ КД",
                                  "Сохранить образ КД в EDD файл", "-", "Проверить Контр.Суммы образа КД"}));
     QVERIFY(!e.form.windowIcon().isNull());

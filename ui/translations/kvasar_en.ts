@@ -444,6 +444,38 @@
         <source>Новое окно</source>
         <translation>New Window</translation>
     </message>
+    <message>
+        <source>Копировать файлы</source>
+        <translation>Copy Files</translation>
+    </message>
+    <message>
+        <source>Вставить файлы</source>
+        <translation>Paste Files</translation>
+    </message>
+    <message>
+        <source>Файлов в буфере: %1.</source>
+        <translation>Files on the clipboard: %1.</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть на образе. Заменить?</source>
+        <translation>File %1 is already on the image. Replace it?</translation>
+    </message>
+    <message>
+        <source>Не хватает места: нужно %1 K, свободно %2 K.</source>
+        <translation>Not enough space: %1 K needed, %2 K free.</translation>
+    </message>
+    <message>
+        <source>Не хватает записей каталога: нужно %1, свободно %2.</source>
+        <translation>Not enough directory entries: %1 needed, %2 free.</translation>
+    </message>
+    <message>
+        <source>вставка %1 файлов</source>
+        <translation>pasting %1 files</translation>
+    </message>
+    <message>
+        <source>Вставлено файлов: %1.</source>
+        <translation>Files pasted: %1.</translation>
+    </message>
 </context>
 <context>
     <name>User_query</name>

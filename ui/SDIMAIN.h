@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's main window: its controls, menus and command bindings, the status report,
-// and every command handler (the controls in SDIMAIN_controls.cpp, the file commands and
-// the files between windows in SDIMAIN_files.cpp).
+// and every command handler.
 // Historical names, kept as they are: TSDIAppForm, FormCreate, Start_Timer, Timer1Timer, the
 // handlers (FileNew1Execute ... TEST_KSClick) and the controls (Tab_fn, Edit1, Edit2,
 // ProgressBar1, StatusBar, ToolBar1, PopupMenu1, Timer1). Ours: the rest.
@@ -120,26 +119,8 @@ class TSDIAppForm : public QMainWindow {
   int Copy_out(int slot, const QString& path, kd::Links links);
   void Copy_files_out(const QList<int>& files);
   void Delete_files(const QList<int>& files);
-  // Locks every entry point while a long loop lets events through; a close asked for
-  // meanwhile follows when it ends.
-  class Command_lock {
-   public:
-    explicit Command_lock(TSDIAppForm& form) : form_(form) {
-      form_.busy_ = true;
-      form_.Set_commands_enabled(false);
-    }
-    ~Command_lock() {
-      form_.busy_ = false;
-      form_.Set_commands_enabled(true);
-      if (form_.close_pending_) {
-        form_.close_pending_ = false;
-        QTimer::singleShot(0, &form_, &QWidget::close);
-      }
-    }
-
-   private:
-    TSDIAppForm& form_;
-  };
+  // Locks every entry point while a long loop lets events through.
+  class Command_lock;
   void Set_commands_enabled(bool enabled);
   void Process_events_at(int position);
 

@@ -2,7 +2,6 @@
 #include "ui/ui_helpers.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -28,14 +27,6 @@ std::string To_cp1251(const QString& text) {
   bytes.replace('\x1A', '?');  // what the encoder puts for a character it cannot hold
   return bytes.toStdString();
 }
-
-QString After_last_slash(const QString& path, bool whole_if_none) {
-  const qsizetype slash = path.lastIndexOf('/');
-  if (slash >= 1) return path.mid(slash + 1);
-  return whole_if_none ? path : QString();
-}
-
-std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString Cp1251_printable() {
   std::string bytes;

@@ -25,13 +25,6 @@ QString Cp1251_printable();
 // else the first of Debian's monospaced fonts that has.
 QFont Name_font();
 
-// The part of a path after its last "/", searched back to its second character; when there
-// is none, the whole path or nothing.
-QString After_last_slash(const QString& path, bool whole_if_none);
-
-// A path as the host's file functions take it.
-std::string Local(const QString& path);
-
 // A hint "short|long": the short part is the tool tip, the long part the status tip;
 // a hint without a bar serves as both.
 void Set_hint(QWidget* widget, const QString& hint);

@@ -114,6 +114,7 @@ namespace kd {
 Add_outcome Add_host_file(KD_state& kd, const Slot& key, const std::string& path,
                           const Progress& copy_starting, const Progress& progress) {
   kd.Cur_entry() = key;  // where the historical routines read the name
+  kd.Cur_blocks.fill(0);  // a copy-out leaves its last extent's blocks there
   Host_reader reader(path);
   const int64_t size = reader.Size();
   const Add_outcome check = Check_space(kd, size);
@@ -139,6 +140,7 @@ Add_outcome Add_host_file(KD_state& kd, const Slot& key, const std::string& path
 Add_outcome Add_file_bytes(KD_state& kd, const Slot& key, const std::vector<uint8_t>& bytes,
                            const Progress& progress) {
   kd.Cur_entry() = key;
+  kd.Cur_blocks.fill(0);  // a copy-out leaves its last extent's blocks there
   const auto size = static_cast<int64_t>(bytes.size());
   Add_outcome outcome = Check_space(kd, size);
   if (outcome == Add_outcome::Ok) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "kd/checksum.h"
+#include "kd/copy_out.h"
+#include "kd/dir_check.h"
 #include "kd/directory.h"
 #include "kd/host_file.h"
 #include "kd/rename_delete.h"
@@ -212,6 +214,32 @@ TEST(Add, AFileThatShrankIsAnError) {
   EXPECT_EQ(kd->KD_image[Entry_offset(0)], 0xE5);
   EXPECT_EQ(kd->Tab_fn[0], No_files_text);
   EXPECT_EQ(kd->Blok_map[2], 0);
+}
+
+}  // namespace
+}  // namespace kd
+
+namespace kd {
+namespace {
+
+// A copy-out leaves the blocks of its last extent in the working entry; an add that came
+// after it must not list them in its own entry (they belong to the copied file).
+TEST(Add, AfterACopyOutTheNewEntryListsOnlyItsOwnBlocks) {
+  auto kd = test::Blank_state();
+  test::Add_bytes(*kd, "BIG", "BIN", test::Pattern(5000));  // 5 blocks
+  ASSERT_TRUE(test::Copy_out_bytes(*kd, 0));
+  std::vector<File_copy> copies(1);
+  copies[0].key = test::Key(0, "ONE", "BIN");
+  copies[0].records.assign(128, 1);
+  ASSERT_EQ(Add_copies(*kd, copies), Add_outcome::Ok);
+  const int one = Listed_slot(*kd, copies[0].key);
+  EXPECT_EQ(File_blocks(*kd, one).size(), 1u);
+  EXPECT_TRUE(Check_directory(*kd).empty());
+  ASSERT_TRUE(test::Copy_out_bytes(*kd, 0));
+  ASSERT_EQ(Add_file_bytes(*kd, test::Key(0, "TWO", "BIN"), std::vector<uint8_t>(128, 2), [](int64_t) {}),
+            Add_outcome::Ok);
+  EXPECT_EQ(File_blocks(*kd, Listed_slot(*kd, test::Key(0, "TWO", "BIN"))).size(), 1u);
+  EXPECT_TRUE(Check_directory(*kd).empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Several main windows in one program: each with its own image and history, a file open in
 // one window only, the command line's images one window each, and Выход through them all.
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -313,6 +314,45 @@ class Windows_test : public QObject {
     QCOMPARE(e.Status(), QString("Переименование файла."));  // no paste of files meanwhile
     QCOMPARE(e.Cell(0, 0).left(10), QString("0 NEW     "));
     QCOMPARE(e.Cell(0, 1), QString());
+    QVERIFY(e.query.Used_up());
+  }
+
+  void Files_go_between_disks_of_one_file_and_host_files_paste_as_a_drop() {
+    Editor e;
+    const QString folder = Temp_folder();
+    std::vector<uint8_t> two_disks = Source_image();
+    const auto blank = Bytes_of(*kd::test::Blank_state());
+    two_disks.insert(two_disks.end(), blank.begin(), blank.end());
+    Write_bytes(folder + "/r.bin", two_disks);
+    e.query.open_files.push_back(folder + "/r.bin");
+    e.Action("FileOpen1")->trigger();
+    Copy_all_files(e);
+    auto* disks = e.Find<QComboBox>("Disk_box");
+    QTest::keyClick(disks, Qt::Key_Down);  // disk 2, as the user chooses it
+    QCOMPARE(e.form.windowTitle(), QString("Вектор-06Ц - Сорвикс :r.bin, диск 2"));
+    QTest::keyClick(&e.form, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(e.Status(), QString("Вставлено файлов: 3."));
+    // The same files added to a blank disk as cp adds them.
+    auto first = kd::test::Blank_state();
+    std::copy(two_disks.begin(), two_disks.begin() + kd::Image_size, first->KD_image.begin());
+    kd::Read_dir_kd(*first);
+    std::vector<kd::File_copy> copies(3);
+    for (int l = 0; l < 3; ++l) {
+      std::copy_n(first->File_tab[l].begin(), kd::File_key_size, copies[l].key.begin());
+      copies[l].records = kd::File_bytes_of(*first, l);
+    }
+    auto expected = kd::test::Blank_state();
+    QCOMPARE(kd::Add_copies(*expected, copies), kd::Add_outcome::Ok);
+    QCOMPARE(Bytes_of(e.form.State()), Bytes_of(*expected));
+    // A file manager's copy on the clipboard: host files, added as a drop adds them.
+    const QString host = folder + "/HOST.TXT";
+    Write_bytes(host, {'h'});
+    auto* from_file_manager = new QMimeData;
+    from_file_manager->setUrls({QUrl::fromLocalFile(host)});
+    QApplication::clipboard()->setMimeData(from_file_manager);
+    QTest::keyClick(&e.form, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(e.Status(), QString("Файл добавлен в образ КД."));
+    QCOMPARE(kd::Listed_slot(e.form.State(), kd::test::Key(0, "HOST", "TXT")) >= 0, true);
     QVERIFY(e.query.Used_up());
   }
 

@@ -81,6 +81,15 @@ QString Name_with_user(const kd::Slot& key) {
   return QString::number(key[kd::User_byte], 16).toUpper() + ":" + name;
 }
 
+// Whether one more name is to be replaced: as answered "for all" before, else as the user
+// answers the replace question with text, which may itself answer for all.
+bool Replace_wanted(User_query& query, std::optional<Replace_answer>& for_all, const QString& text) {
+  Replace_answer answer = for_all.value_or(Replace_answer::No);
+  if (!for_all) answer = query.Ask_replace(text, QCoreApplication::translate("TSDIAppForm", "Замена файла"));
+  if (answer == Replace_answer::Yes_to_all || answer == Replace_answer::No_to_all) for_all = answer;
+  return answer == Replace_answer::Yes || answer == Replace_answer::Yes_to_all;
+}
+
 // A dropped file that opens instead of being added: an .edd, or a file of 2 to 16 disks.
 bool Looks_like_image(const QString& path) {
   const qint64 size = QFileInfo(path).size();
@@ -600,15 +609,9 @@ void TSDIAppForm::Paste_copies(std::vector<kd::File_copy> files) {
   std::optional<Replace_answer> for_all;
   std::vector<kd::File_copy> kept;
   for (kd::File_copy& file : files) {
-    if (doc_.Name_taken(file.key)) {
-      Replace_answer answer = for_all.value_or(Replace_answer::No);
-      if (!for_all)
-        answer = query_->Ask_replace(tr("Файл %1 уже есть на образе. Заменить?").arg(Name_with_user(file.key)),
-                                     tr("Замена файла"));
-      if (answer == Replace_answer::Yes_to_all || answer == Replace_answer::No_to_all) for_all = answer;
-      if (answer == Replace_answer::No || answer == Replace_answer::No_to_all) continue;
-    }
-    kept.push_back(std::move(file));
+    const QString question = tr("Файл %1 уже есть на образе. Заменить?").arg(Name_with_user(file.key));
+    if (!doc_.Name_taken(file.key) || Replace_wanted(*query_, for_all, question))
+      kept.push_back(std::move(file));
   }
   const auto room = doc_.Room_for(kept);
   if (room.needed.k > room.free.k) {
@@ -925,14 +928,9 @@ void TSDIAppForm::Copy_files_out(const QList<int>& files) {
   int written = 0;
   for (int i = 0; i < files.size(); ++i) {
     const QString path = folder + "/" + names[i];
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-      Replace_answer answer = for_all.value_or(Replace_answer::No);
-      if (!for_all)
-        answer = query_->Ask_replace(tr("Файл %1 уже есть. Заменить?").arg(names[i]), tr("Замена файла"));
-      if (answer == Replace_answer::Yes_to_all || answer == Replace_answer::No_to_all)
-        for_all = answer;
-      if (answer == Replace_answer::No || answer == Replace_answer::No_to_all) continue;
-    }
+    if ((QFileInfo(path).exists() || QFileInfo(path).isSymLink()) &&
+        !Replace_wanted(*query_, for_all, tr("Файл %1 уже есть. Заменить?").arg(names[i])))
+      continue;
     Status(tr("Запись файла..."));
     if (Copy_out(files[i], path, kd::Links::Refuse) != 0) {  // the name came from the image
       Report(tr("Ошибка чтения файла с образа КД."), 1);

@@ -45,6 +45,13 @@ std::vector<uint8_t> Source_image() {
   return Bytes_of(*kd);
 }
 
+// The source image, written into folder as s.edd, open in the first window.
+void Open_source(Editor& e, const QString& folder) {
+  Write_bytes(folder + "/s.edd", Source_image());
+  e.query.open_files.push_back(folder + "/s.edd");
+  e.Action("FileOpen1")->trigger();
+}
+
 // A window of its own showing the image written to path.
 TSDIAppForm* Window_with(Editor& e, const QString& path, const std::vector<uint8_t>& image) {
   Write_bytes(path, image);
@@ -157,9 +164,7 @@ class Windows_test : public QObject {
   void Files_pasted_in_another_window_are_what_kdtool_cp_makes() {
     Editor e;
     const QString folder = Temp_folder();
-    Write_bytes(folder + "/s.edd", Source_image());
-    e.query.open_files.push_back(folder + "/s.edd");
-    e.Action("FileOpen1")->trigger();
+    Open_source(e, folder);
     Copy_all_files(e);
     QCOMPARE(e.Status(), QString("Файлов в буфере: 3."));
     auto target = kd::test::Blank_state();
@@ -201,9 +206,7 @@ class Windows_test : public QObject {
     QFETCH(QStringList, files);
     Editor e;
     const QString folder = Temp_folder();
-    Write_bytes(folder + "/s.edd", Source_image());
-    e.query.open_files.push_back(folder + "/s.edd");
-    e.Action("FileOpen1")->trigger();
+    Open_source(e, folder);
     Copy_all_files(e);
     auto target = kd::test::Blank_state();  // 0:A.BIN and 3:EMPTY.TXT there already
     kd::test::Add_bytes(*target, "A", "BIN", kd::test::Pattern(50, 1), 0);
@@ -229,9 +232,7 @@ class Windows_test : public QObject {
   void Too_little_room_adds_nothing() {
     Editor e;
     const QString folder = Temp_folder();
-    Write_bytes(folder + "/s.edd", Source_image());
-    e.query.open_files.push_back(folder + "/s.edd");
-    e.Action("FileOpen1")->trigger();
+    Open_source(e, folder);
     Copy_all_files(e);
     auto full = kd::test::Blank_state();  // 230 K taken of 234
     kd::test::Add_bytes(*full, "FILL", "BIN", kd::test::Pattern(230 * 1024, 3));
@@ -254,9 +255,7 @@ class Windows_test : public QObject {
   void A_drag_onto_another_window_copies_exactly_and_onto_its_own_does_nothing() {
     Editor e;
     const QString folder = Temp_folder();
-    Write_bytes(folder + "/s.edd", Source_image());
-    e.query.open_files.push_back(folder + "/s.edd");
-    e.Action("FileOpen1")->trigger();
+    Open_source(e, folder);
     TSDIAppForm* second = Window_with(e, folder + "/d.edd", Bytes_of(*kd::test::Blank_state()));
     auto* grid = e.Find<QTableWidget>("Tab_fn");
     const QPoint big = grid->visualRect(grid->model()->index(2, 0)).center();  // F:BIG.DAT

@@ -2,6 +2,7 @@
 #include "ui/ui_helpers.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -15,6 +16,22 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
+
+#include "kd/names.h"
+
+QString Host_name(const kd::Slot& key) { return From_cp1251(kd::Default_host_name(key)); }
+
+QString Name_with_user(const kd::Slot& key) {
+  return QString::number(key[kd::User_byte], 16).toUpper() + ":" + Host_name(key);
+}
+
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString After_last_slash(const QString& path, bool whole_if_none) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash >= 1) return path.mid(slash + 1);
+  return whole_if_none ? path : QString();
+}
 
 QString From_cp1251(const std::string& bytes) {
   QStringDecoder decoder("windows-1251");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <string>
 
+#include "kd/kd_state.h"
+
 class QAction;
 class QPushButton;
 class QWidget;
@@ -15,6 +17,17 @@ class QWidget;
 // Code page 1251 bytes of the image to text and back (a character it lacks becomes "?").
 QString From_cp1251(const std::string& bytes);
 std::string To_cp1251(const QString& text);
+
+// A file's default host name ("GAME.COM"), and "3:GAME.COM", its user area and name as
+// kdtool names it.
+QString Host_name(const kd::Slot& key);
+QString Name_with_user(const kd::Slot& key);
+
+// A path as the host's file calls take it.
+std::string Local(const QString& path);
+// The part of a path after its last "/", searched back to its second character; when there
+// is none, the whole path or nothing.
+QString After_last_slash(const QString& path, bool whole_if_none);
 
 // Every character a directory name can show: the printable ones of code page 1251.
 QString Cp1251_printable();

@@ -359,7 +359,7 @@ class File_commands_test : public QObject {
     e.Find<QPushButton>("DEL_on_EDD")->click();
     QCOMPARE(e.Status(), QString("Файл не выбран."));
     e.Select(0, 0);
-    e.form.Timer1Timer();
+    e.form.Controls().Timer1Timer();
     e.query.yes_no = {false};
     e.Action("FileDelItem")->trigger();
     QCOMPARE(e.query.asked.last(), QString("Удалить файл?|README  TXT"));

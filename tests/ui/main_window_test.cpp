@@ -97,7 +97,7 @@ class Main_window_test : public QObject {
     e.Load(Sample_image());
     e.form.State().KD_changed = 1;
     e.Find<QLabel>("StatusPanel1")->setText("before");
-    e.form.Timer1Timer();
+    e.form.Controls().Timer1Timer();
     e.query.yes_no = {false};
     e.Action("FileNew1")->trigger();
     QCOMPARE(e.query.asked.last(), QString("Образ был изменен.|Продолжить?"));
@@ -316,14 +316,14 @@ class Main_window_test : public QObject {
 
   void Status_colour_lasts_one_second_after_the_latest_report() {
     Editor e;
-    e.form.Start_Timer(0);
+    e.form.Controls().Start_Timer(0);
     QCOMPARE(e.Status_colour(), Green);
     for (int flag : {3, -1, 1}) {
-      e.form.Start_Timer(flag);
+      e.form.Controls().Start_Timer(flag);
       QCOMPARE(e.Status_colour(), Red);
     }
     QTest::qWait(600);
-    e.form.Start_Timer(0);
+    e.form.Controls().Start_Timer(0);
     QTest::qWait(600);
     QCOMPARE(e.Status_colour(), Green);  // the second report restarted the second
     QTest::qWait(600);

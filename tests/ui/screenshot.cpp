@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   Editor e;
   e.Load({kd->KD_image.begin(), kd->KD_image.end()});
   e.form.show();
-  e.form.Timer1Timer();
+  e.form.Controls().Timer1Timer();
   bool saved = e.form.grab().toImage().save(folder + "/main_window.png");
   e.form.State().Cur_entry() = kd::test::Key(0, "README", "TXT");
   e.form.Form1().show();
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   Editor english;
   english.Load({kd->KD_image.begin(), kd->KD_image.end()});
   english.form.show();
-  english.form.Timer1Timer();
+  english.form.Controls().Timer1Timer();
   saved = english.form.grab().toImage().save(folder + "/main_window_en.png") && saved;
   return saved ? 0 : 1;
 }

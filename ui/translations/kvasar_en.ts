@@ -2,6 +2,272 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>Image_commands</name>
+    <message>
+        <source>Файл добавлен в образ КД.</source>
+        <translation>File added to the image.</translation>
+    </message>
+    <message>
+        <source>Нет свободного места!</source>
+        <translation>No free space!</translation>
+    </message>
+    <message>
+        <source>Нет свободного места в каталоге!</source>
+        <translation>No free directory entries!</translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла в образ КД.</source>
+        <translation>Error writing the file into the image.</translation>
+    </message>
+    <message>
+        <source>Замена файла</source>
+        <translation>Replace file</translation>
+    </message>
+    <message>
+        <source>Продолжить?</source>
+        <translation>Continue?</translation>
+    </message>
+    <message>
+        <source>Образ был изменен.</source>
+        <translation>The image was changed.</translation>
+    </message>
+    <message>
+        <source>Образ Квазидиска очищен.</source>
+        <translation>The quasi-disk image is cleared.</translation>
+    </message>
+    <message>
+        <source>Файл НЕ Открыт! - отмена.</source>
+        <translation>File NOT opened! - cancelled.</translation>
+    </message>
+    <message>
+        <source>Чтение файла...</source>
+        <translation>Reading the file...</translation>
+    </message>
+    <message>
+        <source>Размер файла НЕ 256К!</source>
+        <translation>The file size is NOT 256K!</translation>
+    </message>
+    <message>
+        <source>Файл %1 Считан в Образ КД!</source>
+        <translation>File %1 loaded into the quasi-disk image.</translation>
+    </message>
+    <message>
+        <source>Файл НЕ Записан! - Отмена записи.</source>
+        <translation>File NOT written! - Write cancelled.</translation>
+    </message>
+    <message>
+        <source>Запись файла...</source>
+        <translation>Writing the file...</translation>
+    </message>
+    <message>
+        <source>Файл %1 Записан.</source>
+        <translation>File %1 written.</translation>
+    </message>
+    <message>
+        <source>Файл %1 изменен другой программой. Заменить?</source>
+        <translation>File %1 was changed by another program. Replace it?</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить?</source>
+        <translation>File %1 exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Диск %1 не размечен. Разметить?</source>
+        <translation>Disk %1 is not formatted. Format it?</translation>
+    </message>
+    <message>
+        <source>Диск не размечен</source>
+        <translation>Disk not formatted</translation>
+    </message>
+    <message>
+        <source>разметка диска %1</source>
+        <translation>formatting of disk %1</translation>
+    </message>
+    <message>
+        <source>Диск не размечен.</source>
+        <translation>The disk is not formatted.</translation>
+    </message>
+    <message>
+        <source>исправление КС</source>
+        <translation>checksum repair</translation>
+    </message>
+    <message>
+        <source>Ошибок КС нет.</source>
+        <translation>No checksum errors.</translation>
+    </message>
+    <message>
+        <source>Исправлено ошибок КС: %1</source>
+        <translation>Checksum errors repaired: %1</translation>
+    </message>
+    <message>
+        <source>Файл с таким именем уже есть.</source>
+        <translation>A file of this name exists.</translation>
+    </message>
+    <message>
+        <source>Отмена чтения файла!</source>
+        <translation>Reading the file cancelled!</translation>
+    </message>
+    <message>
+        <source>Имя файла не корректно</source>
+        <translation>The file name is not valid</translation>
+    </message>
+    <message>
+        <source>Имя файла не корректно.</source>
+        <translation>The file name is not valid.</translation>
+    </message>
+    <message>
+        <source>Отмена переименования файла.</source>
+        <translation>Rename cancelled.</translation>
+    </message>
+    <message>
+        <source>добавление %1</source>
+        <translation>adding %1</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения файла с образа КД.</source>
+        <translation>Error reading the file from the image.</translation>
+    </message>
+    <message>
+        <source>Файлы с одинаковым именем: %1.</source>
+        <translation>Files of the same name: %1.</translation>
+    </message>
+    <message>
+        <source>Копировать файлы в папку</source>
+        <translation>Copy the files into a folder</translation>
+    </message>
+    <message>
+        <source>Записано файлов: %1.</source>
+        <translation>Files written: %1.</translation>
+    </message>
+    <message>
+        <source>Файл не выбран.</source>
+        <translation>No file selected.</translation>
+    </message>
+    <message>
+        <source>переименование %1</source>
+        <translation>renaming %1</translation>
+    </message>
+    <message>
+        <source>Переименование файла.</source>
+        <translation>File renamed.</translation>
+    </message>
+    <message>
+        <source>Удалить файл?</source>
+        <translation>Delete the file?</translation>
+    </message>
+    <message>
+        <source>удаление %1</source>
+        <translation>deleting %1</translation>
+    </message>
+    <message>
+        <source>Удален файл: %1</source>
+        <translation>File deleted: %1</translation>
+    </message>
+    <message>
+        <source>… и ещё %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>Удалить файлы?</source>
+        <translation>Delete the files?</translation>
+    </message>
+    <message>
+        <source>Удалено файлов: %1.</source>
+        <translation>Files deleted: %1.</translation>
+    </message>
+    <message>
+        <source>удаление файлов: %1</source>
+        <translation>deleting files: %1</translation>
+    </message>
+    <message>
+        <source>Файлов в буфере: %1.</source>
+        <translation>Files on the clipboard: %1.</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть на образе. Заменить?</source>
+        <translation>File %1 is already on the image. Replace it?</translation>
+    </message>
+    <message>
+        <source>Не хватает места: нужно %1 K, свободно %2 K.</source>
+        <translation>Not enough space: %1 K needed, %2 K free.</translation>
+    </message>
+    <message>
+        <source>Не хватает записей каталога: нужно %1, свободно %2.</source>
+        <translation>Not enough directory entries: %1 needed, %2 free.</translation>
+    </message>
+    <message>
+        <source>вставка %1 файлов</source>
+        <translation>pasting %1 files</translation>
+    </message>
+    <message>
+        <source>Вставлено файлов: %1.</source>
+        <translation>Files pasted: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Main_controls</name>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Добавить файл в образ КД</source>
+        <translation>Add a file to the image</translation>
+    </message>
+    <message>
+        <source>Переименовать</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Переименовать файл</source>
+        <translation>Rename the file</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy out</translation>
+    </message>
+    <message>
+        <source>Копировать файл с образа КД на диск</source>
+        <translation>Copy a file out of the image</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Удалить файл из образа КД</source>
+        <translation>Delete a file from the image</translation>
+    </message>
+    <message>
+        <source>Проверить КС</source>
+        <translation>Verify Checksums</translation>
+    </message>
+    <message>
+        <source>Проверить контрольные суммы образа КД</source>
+        <translation>Check the image&apos;s checksums</translation>
+    </message>
+    <message>
+        <source>На поле директория образа КД нажать правую кнопку мыши.</source>
+        <translation>Right-click the image&apos;s directory for a menu.</translation>
+    </message>
+    <message>
+        <source>нет файлов</source>
+        <translation>no files</translation>
+    </message>
+    <message>
+        <source>Вектор-06Ц - Сорвикс</source>
+        <translation>Vector-06C - Sorvix</translation>
+    </message>
+    <message>
+        <source>, диск %1</source>
+        <translation>, disk %1</translation>
+    </message>
+    <message>
+        <source>Файл не выбран.</source>
+        <translation>No file selected.</translation>
+    </message>
+</context>
+<context>
     <name>Space_tool_bar</name>
     <message>
         <source>Диск</source>
@@ -84,38 +350,6 @@
 </context>
 <context>
     <name>TSDIAppForm</name>
-    <message>
-        <source>Вектор-06Ц - Сорвикс</source>
-        <translation>Vector-06C - Sorvix</translation>
-    </message>
-    <message>
-        <source>Файл добавлен в образ КД.</source>
-        <translation>File added to the image.</translation>
-    </message>
-    <message>
-        <source>Нет свободного места!</source>
-        <translation>No free space!</translation>
-    </message>
-    <message>
-        <source>Нет свободного места в каталоге!</source>
-        <translation>No free directory entries!</translation>
-    </message>
-    <message>
-        <source>Ошибка записи файла в образ КД.</source>
-        <translation>Error writing the file into the image.</translation>
-    </message>
-    <message>
-        <source>Файл %1 изменен другой программой. Заменить?</source>
-        <translation>File %1 was changed by another program. Replace it?</translation>
-    </message>
-    <message>
-        <source>Файл %1 уже есть. Заменить?</source>
-        <translation>File %1 exists. Replace it?</translation>
-    </message>
-    <message>
-        <source>Замена файла</source>
-        <translation>Replace file</translation>
-    </message>
     <message>
         <source>&amp;New</source>
         <translation>&amp;New</translation>
@@ -265,32 +499,8 @@
         <translation>About topics</translation>
     </message>
     <message>
-        <source>Проверить контрольные суммы образа КД</source>
-        <translation>Check the image&apos;s checksums</translation>
-    </message>
-    <message>
-        <source>На поле директория образа КД нажать правую кнопку мыши.</source>
-        <translation>Right-click the image&apos;s directory for a menu.</translation>
-    </message>
-    <message>
-        <source>Файл не выбран.</source>
-        <translation>No file selected.</translation>
-    </message>
-    <message>
-        <source>нет файлов</source>
-        <translation>no files</translation>
-    </message>
-    <message>
-        <source>, диск %1</source>
-        <translation>, disk %1</translation>
-    </message>
-    <message>
         <source>Папки не добавляются.</source>
         <translation>Folders are not added.</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения файла с образа КД.</source>
-        <translation>Error reading the file from the image.</translation>
     </message>
     <message>
         <source>Продолжить?</source>
@@ -301,144 +511,12 @@
         <translation>The image was changed.</translation>
     </message>
     <message>
-        <source>Образ Квазидиска очищен.</source>
-        <translation>The quasi-disk image is cleared.</translation>
-    </message>
-    <message>
-        <source>Файл НЕ Открыт! - отмена.</source>
-        <translation>File NOT opened! - cancelled.</translation>
-    </message>
-    <message>
-        <source>Чтение файла...</source>
-        <translation>Reading the file...</translation>
-    </message>
-    <message>
-        <source>Размер файла НЕ 256К!</source>
-        <translation>The file size is NOT 256K!</translation>
-    </message>
-    <message>
-        <source>Файл %1 Считан в Образ КД!</source>
-        <translation>File %1 loaded into the quasi-disk image.</translation>
-    </message>
-    <message>
-        <source>Файл НЕ Записан! - Отмена записи.</source>
-        <translation>File NOT written! - Write cancelled.</translation>
-    </message>
-    <message>
-        <source>Запись файла...</source>
-        <translation>Writing the file...</translation>
-    </message>
-    <message>
-        <source>Файл %1 Записан.</source>
-        <translation>File %1 written.</translation>
-    </message>
-    <message>
-        <source>Диск %1 не размечен. Разметить?</source>
-        <translation>Disk %1 is not formatted. Format it?</translation>
-    </message>
-    <message>
-        <source>Диск не размечен</source>
-        <translation>Disk not formatted</translation>
-    </message>
-    <message>
-        <source>разметка диска %1</source>
-        <translation>formatting of disk %1</translation>
-    </message>
-    <message>
-        <source>Диск не размечен.</source>
-        <translation>The disk is not formatted.</translation>
-    </message>
-    <message>
         <source>Образ КД изменен.</source>
         <translation>The image was changed.</translation>
     </message>
     <message>
         <source>Выйти из программы?</source>
         <translation>Quit the program?</translation>
-    </message>
-    <message>
-        <source>исправление КС</source>
-        <translation>checksum repair</translation>
-    </message>
-    <message>
-        <source>Ошибок КС нет.</source>
-        <translation>No checksum errors.</translation>
-    </message>
-    <message>
-        <source>Исправлено ошибок КС: %1</source>
-        <translation>Checksum errors repaired: %1</translation>
-    </message>
-    <message>
-        <source>Файл с таким именем уже есть.</source>
-        <translation>A file of this name exists.</translation>
-    </message>
-    <message>
-        <source>Отмена чтения файла!</source>
-        <translation>Reading the file cancelled!</translation>
-    </message>
-    <message>
-        <source>Имя файла не корректно</source>
-        <translation>The file name is not valid</translation>
-    </message>
-    <message>
-        <source>Имя файла не корректно.</source>
-        <translation>The file name is not valid.</translation>
-    </message>
-    <message>
-        <source>Отмена переименования файла.</source>
-        <translation>Rename cancelled.</translation>
-    </message>
-    <message>
-        <source>добавление %1</source>
-        <translation>adding %1</translation>
-    </message>
-    <message>
-        <source>Файлы с одинаковым именем: %1.</source>
-        <translation>Files of the same name: %1.</translation>
-    </message>
-    <message>
-        <source>Копировать файлы в папку</source>
-        <translation>Copy the files into a folder</translation>
-    </message>
-    <message>
-        <source>Записано файлов: %1.</source>
-        <translation>Files written: %1.</translation>
-    </message>
-    <message>
-        <source>переименование %1</source>
-        <translation>renaming %1</translation>
-    </message>
-    <message>
-        <source>Переименование файла.</source>
-        <translation>File renamed.</translation>
-    </message>
-    <message>
-        <source>Удалить файл?</source>
-        <translation>Delete the file?</translation>
-    </message>
-    <message>
-        <source>удаление %1</source>
-        <translation>deleting %1</translation>
-    </message>
-    <message>
-        <source>Удален файл: %1</source>
-        <translation>File deleted: %1</translation>
-    </message>
-    <message>
-        <source>… и ещё %1</source>
-        <translation>… and %1 more</translation>
-    </message>
-    <message>
-        <source>Удалить файлы?</source>
-        <translation>Delete the files?</translation>
-    </message>
-    <message>
-        <source>Удалено файлов: %1.</source>
-        <translation>Files deleted: %1.</translation>
-    </message>
-    <message>
-        <source>удаление файлов: %1</source>
-        <translation>deleting files: %1</translation>
     </message>
     <message>
         <source>Новое окно</source>
@@ -451,30 +529,6 @@
     <message>
         <source>Вставить файлы</source>
         <translation>Paste Files</translation>
-    </message>
-    <message>
-        <source>Файлов в буфере: %1.</source>
-        <translation>Files on the clipboard: %1.</translation>
-    </message>
-    <message>
-        <source>Файл %1 уже есть на образе. Заменить?</source>
-        <translation>File %1 is already on the image. Replace it?</translation>
-    </message>
-    <message>
-        <source>Не хватает места: нужно %1 K, свободно %2 K.</source>
-        <translation>Not enough space: %1 K needed, %2 K free.</translation>
-    </message>
-    <message>
-        <source>Не хватает записей каталога: нужно %1, свободно %2.</source>
-        <translation>Not enough directory entries: %1 needed, %2 free.</translation>
-    </message>
-    <message>
-        <source>вставка %1 файлов</source>
-        <translation>pasting %1 files</translation>
-    </message>
-    <message>
-        <source>Вставлено файлов: %1.</source>
-        <translation>Files pasted: %1.</translation>
     </message>
 </context>
 <context>

@@ -19,8 +19,8 @@ class Fixed_answers : public User_query {
  public:
   explicit Fixed_answers(QString path) : path_(std::move(path)) {}
   bool Ask_yes_no(const QString&, const QString&, bool) override { return true; }
-  QString Choose_open_file(const QString&) override { return path_; }
-  QString Choose_save_file(const QString&) override { return path_; }
+  QString Choose_open_file(const QString&, const QStringList&) override { return path_; }
+  QString Choose_save_file(const QString&, const QStringList&) override { return path_; }
   QString Choose_folder(const QString&) override { return {}; }
   Replace_answer Ask_replace(const QString&, const QString&) override { return Replace_answer::Yes; }
   int Show_modal(QDialog&) override { return 2; }

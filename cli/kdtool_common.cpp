@@ -229,14 +229,13 @@ std::unique_ptr<kd::KD_state> Blank_disk(const Args& args) {
     return kd;
   }
   auto kd = std::make_unique<kd::KD_state>(args.floppy == 80 ? kd::Floppy_80 : kd::Floppy_82);
-  std::fill(kd->KD_image.begin(), kd->KD_image.end(), kd::Free_mark);
-  kd::Clear_KD(*kd);
+  kd::Blank_floppy(*kd);
   if (!args.system.empty()) {
     const auto lock = Lock_image(args.system, kd::Lock_mode::Shared, args);
     const kd::File_bytes from = Load_file(args.system);
     if (kd::File_layout(static_cast<int64_t>(from.size()))->checksums)
       throw Failure("not a floppy image (size " + std::to_string(from.size()) + "): " + args.system);
-    std::copy_n(from.begin(), kd->layout->system_size, kd->KD_image.begin());
+    kd::Copy_system_area(*kd, from);
   }
   return kd;
 }

@@ -137,6 +137,15 @@ void Clear_KD(KD_state& kd) {
   kd.Tab_fn[0] = No_files_text;
 }
 
+void Blank_floppy(KD_state& kd) {
+  std::fill(kd.KD_image.begin(), kd.KD_image.end(), Free_mark);
+  Clear_KD(kd);
+}
+
+void Copy_system_area(KD_state& kd, const Image_bytes& from) {
+  std::copy_n(from.begin(), kd.layout->system_size, kd.KD_image.begin());
+}
+
 std::optional<int32_t> BlokToAdr(const KD_state& kd, int n) {
   if (n <= 0 || n > Records_per_extent) return std::nullopt;
   const Layout& layout = *kd.layout;

@@ -155,6 +155,11 @@ inline const std::string No_files_text = "\xED\xE5\xF2 \xF4\xE0\xE9\xEB\xEE\xE2"
 // floppy's system area is left as it is. Cur_entry, Cur_blocks and Rec_buf are too.
 void Clear_KD(KD_state& kd);
 
+// A blank floppy: every byte 0xE5, its system area too, then an empty directory.
+void Blank_floppy(KD_state& kd);
+// Puts the system area of another floppy's image (its first system_size bytes) into kd's.
+void Copy_system_area(KD_state& kd, const Image_bytes& from);
+
 // Offset of record n (1-based) of the extent in Cur_blocks, or nullopt when it has no place.
 std::optional<int32_t> BlokToAdr(const KD_state& kd, int n);
 

@@ -25,12 +25,12 @@ const char* const Pictures[] = {"new",    "open",   "save", "add",  "delete",
 
 QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
 
-// A dropped file that opens instead of being added: an .edd, or a file of 2 to 16 disks.
+// A dropped file that opens instead of being added: an .edd or .fdd, a file of 2 to 16
+// disks, or a floppy.
 bool Looks_like_image(const QString& path) {
   const qint64 size = QFileInfo(path).size();
-  return path.endsWith(".edd", Qt::CaseInsensitive) ||
-         (size % kd::Image_size == 0 && size >= 2 * kd::Image_size &&
-          size <= qint64{kd::Max_disks} * kd::Image_size);
+  return path.endsWith(".edd", Qt::CaseInsensitive) || path.endsWith(".fdd", Qt::CaseInsensitive) ||
+         (size > kd::Image_size && kd::File_layout(size) != nullptr);
 }
 
 }  // namespace
@@ -86,6 +86,7 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
       {"FileNewWindow", QT_TR_NOOP("Новое окно"), -1, QKeySequence("Ctrl+Shift+N"), nullptr, &TSDIAppForm::FileNewWindowExecute},
       {"FileOpen1", QT_TR_NOOP("&Open"), 1, QKeySequence("Ctrl+O"), QT_TR_NOOP("Open|Загрузить файл EDD в образ КД"), &TSDIAppForm::FileOpen1Execute},
       {"FileSave1", QT_TR_NOOP("&Save"), 2, QKeySequence("Ctrl+S"), QT_TR_NOOP("Save|Записать образ КД в EDD файл"), &TSDIAppForm::FileSave1Execute},
+      {"FileSystemArea", QT_TR_NOOP("Системная область из дискеты…"), -1, {}, nullptr, &TSDIAppForm::FileSystemAreaExecute},
       {"FileExit1", QT_TR_NOOP("E&xit"), -1, {}, QT_TR_NOOP("Exit|Выход из программы"), &TSDIAppForm::FileExit1Execute},
       {"HelpAbout1", QT_TR_NOOP("&About..."), -1, {}, QT_TR_NOOP("About|Displays about"), &TSDIAppForm::HelpAbout1Execute},
       {"FileAddItem", QT_TR_NOOP("Добавить"), 3, QKeySequence(Qt::Key_Insert), nullptr, &TSDIAppForm::ADD_to_EDDClick},
@@ -116,6 +117,13 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
     connect(action, &QAction::triggered, this, [this, handler = s.handler] { Run_command([&] { (this->*handler)(); }); });
     command_actions_.append(action);
   }
+  for (int cylinders : {80, 82}) {
+    auto* action = new QAction(cylinders == 80 ? tr("80 дорожек (800 К)") : tr("82 дорожки (820 К)"), this);
+    action->setObjectName(QString("FileNewFloppy%1").arg(cylinders));
+    connect(action, &QAction::triggered, this,
+            [this, cylinders] { Run_command([&] { commands_->New_floppy(cylinders); }); });
+    command_actions_.append(action);
+  }
   // Undo and redo are enabled by the history as well as by the long commands.
   auto history_action = [this](const char* name, const QString& text, int picture,
                                const QString& done, bool undoing) {
@@ -144,14 +152,19 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
           {action("File_add"), action("File_ren"), action("File_Load"), action("File_del"), action("EDD_KS")},
           command_actions_,
           undo,
-          redo};
+          redo,
+          action("FileSystemArea")};
 }
 void TSDIAppForm::Build_menus() {
   auto action = [this](const char* name) { return findChild<QAction*>(name); };
   QMenu* file1 = menuBar()->addMenu(tr("Образ"));
   file1->setObjectName("File1");
   file1->menuAction()->setStatusTip(tr("EDD related commands"));
-  file1->addActions({action("FileNew1"), action("FileNewWindow"), action("FileOpen1"), action("FileSave1")});
+  file1->addAction(action("FileNew1"));
+  QMenu* new_floppy = file1->addMenu(tr("Новая дискета"));
+  new_floppy->setObjectName("FileNewFloppy");
+  new_floppy->addActions({action("FileNewFloppy80"), action("FileNewFloppy82")});
+  file1->addActions({action("FileNewWindow"), action("FileOpen1"), action("FileSave1"), action("FileSystemArea")});
   file1->addSeparator()->setObjectName("N1");
   file1->addAction(action("FileExit1"));
   QMenu* edit = menuBar()->addMenu(tr("Правка"));
@@ -209,7 +222,7 @@ void TSDIAppForm::Run_command(const std::function<void()>& command) {
     controls_->Show_directory();
     query_->Show_error(QString::fromStdString(e.what()));
   }
-  controls_->Show_history();
+  controls_->Enable_by_document();
 }
 
 void TSDIAppForm::Show_step(const QList<int>& selected) {

@@ -54,6 +54,7 @@ class TSDIAppForm : public QMainWindow {
   void FileNewWindowExecute() { Open_new_window(); }
   void FileOpen1Execute() { commands_->Open(); }
   void FileSave1Execute() { commands_->Save(); }
+  void FileSystemAreaExecute() { commands_->Copy_system_area(); }
   void FileExit1Execute();
   void HelpAbout1Execute();
   void ADD_to_EDDClick() { commands_->Add(); }

@@ -11,13 +11,18 @@
 
 namespace {
 
-QString Run_file_dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& file_name) {
+QString Run_file_dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& file_name,
+                        const QStringList& filters) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
   // Qt reads the pattern in the brackets; "*" is what shows every file on this host.
-  dialog.setNameFilter(QCoreApplication::translate("User_query", "All Files (*)"));
+  if (filters.isEmpty()) {
+    dialog.setNameFilter(QCoreApplication::translate("User_query", "All Files (*)"));
+  } else {
+    dialog.setNameFilters(filters);
+  }
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!file_name.isEmpty()) dialog.selectFile(file_name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -32,12 +37,12 @@ bool Qt_user_query::Ask_yes_no(const QString& text, const QString& caption, bool
   return box.exec() == QMessageBox::Yes;
 }
 
-QString Qt_user_query::Choose_open_file(const QString& file_name) {
-  return Run_file_dialog(parent_, QFileDialog::AcceptOpen, file_name);
+QString Qt_user_query::Choose_open_file(const QString& file_name, const QStringList& filters) {
+  return Run_file_dialog(parent_, QFileDialog::AcceptOpen, file_name, filters);
 }
 
-QString Qt_user_query::Choose_save_file(const QString& file_name) {
-  return Run_file_dialog(parent_, QFileDialog::AcceptSave, file_name);
+QString Qt_user_query::Choose_save_file(const QString& file_name, const QStringList& filters) {
+  return Run_file_dialog(parent_, QFileDialog::AcceptSave, file_name, filters);
 }
 
 QString Qt_user_query::Choose_folder(const QString& caption) {

@@ -19,9 +19,10 @@ class User_query {
   // A Yes/No box without icon, Yes the default unless said otherwise; true for Yes.
   virtual bool Ask_yes_no(const QString& text, const QString& caption,
                           bool yes_is_default = true) = 0;
-  // The file dialogs; file_name is what the dialog offers. An empty result is a cancel.
-  virtual QString Choose_open_file(const QString& file_name) = 0;
-  virtual QString Choose_save_file(const QString& file_name) = 0;
+  // The file dialogs; file_name is what the dialog offers, filters its name filters with the
+  // first chosen (none: every file). An empty result is a cancel.
+  virtual QString Choose_open_file(const QString& file_name, const QStringList& filters) = 0;
+  virtual QString Choose_save_file(const QString& file_name, const QStringList& filters) = 0;
   // A folder chosen in a folder dialog with this caption; empty is a cancel.
   virtual QString Choose_folder(const QString& caption) = 0;
   // A box with "Да", "Да для всех", "Нет" (the default) and "Нет для всех".
@@ -37,8 +38,8 @@ class Qt_user_query : public User_query {
  public:
   explicit Qt_user_query(QWidget* parent) : parent_(parent) {}
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
-  QString Choose_open_file(const QString& file_name) override;
-  QString Choose_save_file(const QString& file_name) override;
+  QString Choose_open_file(const QString& file_name, const QStringList& filters) override;
+  QString Choose_save_file(const QString& file_name, const QStringList& filters) override;
   QString Choose_folder(const QString& caption) override;
   Replace_answer Ask_replace(const QString& text, const QString& caption) override;
   int Show_modal(QDialog& dialog) override;

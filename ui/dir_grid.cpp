@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,22 +37,33 @@ Dir_grid::Dir_grid(QWidget* parent) : QTableWidget(parent) {
   setFont(Name_font());
   setHorizontalHeader(new Hidden_header(Qt::Horizontal, 158));
   setVerticalHeader(new Hidden_header(Qt::Vertical, 20));
-  setRowCount(16);
   setColumnCount(4);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setContextMenuPolicy(Qt::PreventContextMenu);
   setTabKeyNavigation(false);        // Tab goes on to the next control
   viewport()->setAcceptDrops(true);  // host files dropped here are added
+  Set_rows(16);
+}
+
+void Dir_grid::Set_rows(int rows) {
+  if (rows == rowCount()) return;
+  const bool scrolls = rows > 16;
+  setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  const int bar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+  resize(std::max(641, 4 * 158 + 2 * frameWidth() + bar), height());
+  setRowCount(rows);
   for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 16; ++r) setItem(r, c, new QTableWidgetItem);
-  setCurrentCell(0, 0);
+    for (int r = 0; r < rows; ++r)
+      if (!item(r, c)) setItem(r, c, new QTableWidgetItem);
+  Select_only(0);
+  scrollToTop();
 }
 
 void Dir_grid::Show_listing(const QStringList& texts) {
-  for (int l = 0; l < 64; ++l) item(l % 16, l / 16)->setText(texts.value(l));
+  Set_rows(static_cast<int>(texts.size()) / 4);
+  for (int l = 0; l < texts.size(); ++l) item(l % rowCount(), l / rowCount())->setText(texts[l]);
 }
 
 QList<int> Dir_grid::Selected_slots() const {
@@ -96,9 +108,10 @@ QItemSelectionModel::SelectionFlags Dir_grid::selectionCommand(const QModelIndex
 void Dir_grid::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::SelectAll)) {  // the listed files, no empty cell
     QItemSelection files;
-    for (int slot = 0; slot < 64; ++slot)
+    for (int slot = 0; slot < 4 * rowCount(); ++slot)
       if (listed_.value(slot)) files.select(Cell(slot), Cell(slot));
     selectionModel()->select(files, QItemSelectionModel::ClearAndSelect);
+    scrollTo(currentIndex());
     return;
   }
   // Only a click or the arrow keys change the cell: typed text does not search the grid.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The directory grid of the main window: 64 cells in 4 columns of 16, slot c*16+r in column c
-// and row r, and the selection of files in it. It speaks to the window by signals only.
+// The directory grid of the main window: a cell per directory entry in 4 columns of 16 rows
+// (a quasi-disk's 64) or 32 (a floppy's 128, 16 of them in view and a scroll bar), slot
+// c*rows+r in column c and row r, and the selection of files in it. It speaks to the window
+// by signals only.
 // Historical name: Tab_fn (its objectName). Ours: Dir_grid and its members.
 #pragma once
 
@@ -12,7 +14,7 @@ class Dir_grid : public QTableWidget {
  public:
   explicit Dir_grid(QWidget* parent);
 
-  // Shows the 64 cell texts, cell l for slot l.
+  // Shows a cell text per directory entry, cell l for slot l: 64 or 128 of them.
   void Show_listing(const QStringList& texts);
 
   // The selected slots in listing order (slot order), empty cells included.
@@ -28,7 +30,7 @@ class Dir_grid : public QTableWidget {
   // While a long command runs, nothing is dropped on the grid or dragged out of it.
   void Set_busy(bool busy) { busy_ = busy; }
 
-  static int Slot_of(const QModelIndex& cell) { return cell.column() * 16 + cell.row(); }
+  int Slot_of(const QModelIndex& cell) const { return cell.column() * rowCount() + cell.row(); }
 
  signals:
   void Files_dropped(const QStringList& paths);
@@ -54,11 +56,13 @@ class Dir_grid : public QTableWidget {
                                                        const QEvent* event) const override;
 
  private:
-  QModelIndex Cell(int slot) const { return model()->index(slot % 16, slot / 16); }
+  QModelIndex Cell(int slot) const { return model()->index(slot % rowCount(), slot / rowCount()); }
+  // 16 rows, or 32 with a scroll bar; the grid keeps its place and widens for the bar.
+  void Set_rows(int rows);
   void Select_range(int from, int to);
   bool Accepts(const QDropEvent* event) const;
 
-  QList<bool> listed_ = QList<bool>(64, false);
+  QList<bool> listed_;
   int anchor_ = 0;
   int pressed_slot_ = -1;
   QPoint press_at_;

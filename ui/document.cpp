@@ -16,7 +16,16 @@ constexpr size_t History_limit = 1000;  // steps; the oldest go first
 
 Image_document::Image_document() : kd_(std::make_unique<kd::KD_state>()) { Clear(); }
 
+void Image_document::Use_layout(const kd::Layout& layout) {
+  if (kd_->layout == &layout) return;
+  const uint8_t changed = kd_->KD_changed;
+  *kd_ = kd::KD_state(layout);
+  kd::Clear_KD(*kd_);  // the layout's totals, which a scan leaves as they are
+  kd_->KD_changed = changed;
+}
+
 void Image_document::Clear() {
+  Use_layout(kd::Quasi_disk);
   kd::Clear_KD(*kd_);
   kd_->KD_changed = 0;
   file_.assign(kd::Image_size, 0);  // a single image, the state its disk
@@ -28,7 +37,16 @@ void Image_document::Clear() {
   own_file_.reset();
 }
 
+void Image_document::New_floppy(const kd::Layout& layout) {
+  Clear();
+  Use_layout(layout);
+  kd::Blank_floppy(*kd_);
+  kd_->KD_changed = 0;
+  file_.assign(kd_->KD_image.begin(), kd_->KD_image.end());
+}
+
 bool Image_document::Take_file(kd::File_bytes file, const std::string& path) {
+  Use_layout(*kd::File_layout(static_cast<int64_t>(file.size())));
   path_ = path;
   own_file_ = kd::Known_image_file::Remember(path, file);
   file_ = std::move(file);
@@ -81,8 +99,20 @@ bool Image_document::Choose_disk(int k) {
 
 void Image_document::Format_chosen_disk(const QString& step_text, const QList<int>& selected) {
   Step step(*this, selected);  // from the disk as it is: zero bytes
-  kd::Clear_KD(*kd_);          // formatted, and so changed
+  if (Is_floppy()) {
+    kd::Blank_floppy(*kd_);  // formatted, and so changed
+  } else {
+    kd::Clear_KD(*kd_);
+  }
   disk_formatted_ = true;
+  step.Done(step_text, selected);
+}
+
+void Image_document::Copy_system_area(const kd::File_bytes& floppy, const QString& step_text,
+                                      const QList<int>& selected) {
+  Step step(*this, selected);
+  kd::Copy_system_area(*kd_, floppy);
+  kd_->KD_changed = 1;
   step.Done(step_text, selected);
 }
 

@@ -31,11 +31,14 @@ class Image_document {
   // False for a disk never formatted that the user chose not to format: it lists nothing and
   // has no room.
   bool Disk_formatted() const { return disk_formatted_; }
+  bool Is_floppy() const { return !kd_->layout->checksums; }
   bool Changed() const { return kd_->KD_changed != 0; }
   void Set_changed(bool changed) { kd_->KD_changed = changed ? 1 : 0; }
 
   // A blank quasi-disk, unchanged, without history or file.
   void Clear();
+  // A blank floppy of the layout (every byte 0xE5), unchanged, without history or file.
+  void New_floppy(const kd::Layout& layout);
   // The file read whole from path becomes the document's, with disk 1 chosen and a new
   // history; false when disk 1 was never formatted.
   bool Take_file(kd::File_bytes file, const std::string& path);
@@ -52,8 +55,11 @@ class Image_document {
   // Chooses disk k (the disk left keeps its changes until Save); false when it was never
   // formatted.
   bool Choose_disk(int k);
-  // Formats the chosen disk, which was never formatted, as one step of the history.
+  // Formats the chosen disk, which was never formatted, as one step of the history (a
+  // floppy becomes blank, as a new one).
   void Format_chosen_disk(const QString& step_text, const QList<int>& selected);
+  // The system area of another floppy (its whole file) into this floppy, as one step.
+  void Copy_system_area(const kd::File_bytes& floppy, const QString& step_text, const QList<int>& selected);
 
   // What a command changes on the chosen disk becomes one step of the history when Done is
   // called with the step's text and anything changed; each step keeps the selections before
@@ -111,6 +117,8 @@ class Image_document {
   // Puts the chosen disk into the state and scans it; a disk never formatted becomes the
   // blank listing without room (its bytes stay zero). Whether it was formatted.
   bool Scan_chosen_disk();
+  // Makes the state one of this layout (the same object: dialogs hold it).
+  void Use_layout(const kd::Layout& layout);
   void Apply(const History_step& step, bool undoing);
 
   std::unique_ptr<kd::KD_state> kd_;

@@ -48,6 +48,15 @@ bool Replace_wanted(User_query& query, std::optional<Replace_answer>& for_all, c
   return answer == Replace_answer::Yes || answer == Replace_answer::Yes_to_all;
 }
 
+// The image dialogs' name filters: quasi-disks or floppies first, as the image is.
+QStringList Image_filters(bool floppy_first) {
+  const QString disks = QCoreApplication::translate("Image_commands", "Образы КД (*.edd)");
+  const QString floppies = QCoreApplication::translate("Image_commands", "Дискеты (*.fdd)");
+  return {floppy_first ? floppies : disks, floppy_first ? disks : floppies,
+          QCoreApplication::translate("Image_commands", "Все образы (*.edd *.fdd *.bin)"),
+          QCoreApplication::translate("Image_commands", "Все файлы (*)")};
+}
+
 }  // namespace
 
 Image_commands::Image_commands(Image_document& document, Main_controls& controls, User_query*& query,
@@ -79,7 +88,7 @@ void Image_commands::New() {
 
 void Image_commands::Open() {
   const bool changed = document_.Changed();
-  if (Discard_confirmed() && !Open_image(query_->Choose_open_file(open_file_name_)))
+  if (Discard_confirmed() && !Open_image(query_->Choose_open_file(open_file_name_, Image_filters(false))))
     document_.Set_changed(changed);  // this window stays as it was
 }
 
@@ -99,7 +108,7 @@ bool Image_commands::Open_image(const QString& path) {
       controls_.Start_progress(size);
     };
     kd::Load_image_file(Local(path), file, reading_starts,
-                        [this](int64_t done) { controls_.Process_events_at(done); });
+                        [this](int64_t done) { controls_.Process_events_at(done); }, kd::Image_kinds::Floppies_too);
   } catch (const kd::Image_error& e) {
     if (e.problem != kd::Image_problem::Wrong_size) throw;  // replaced since it was chosen
     controls_.Status(tr("Размер файла НЕ 256К!"));
@@ -107,9 +116,10 @@ bool Image_commands::Open_image(const QString& path) {
     controls_.Start_Timer(1);
     return true;
   }
-  controls_.Status(tr("Файл %1 Считан в Образ КД!").arg(After_last_slash(path, false)));
   controls_.Close_viewers(true);
   const bool formatted = document_.Take_file(std::move(file), Local(path));  // a new history
+  const QString read = document_.Is_floppy() ? tr("Файл %1 считан: дискета.") : tr("Файл %1 Считан в Образ КД!");
+  controls_.Status(read.arg(After_last_slash(path, false)));
   controls_.Show_disks();
   if (!formatted) Offer_to_format();
   controls_.Show_directory();
@@ -120,7 +130,7 @@ bool Image_commands::Open_image(const QString& path) {
 }
 
 void Image_commands::Save() {
-  const QString path = query_->Choose_save_file(save_file_name_);
+  const QString path = query_->Choose_save_file(save_file_name_, Image_filters(document_.Is_floppy()));
   if (path.isEmpty()) {
     controls_.Report(tr("Файл НЕ Записан! - Отмена записи."), 1);
     return;
@@ -143,6 +153,40 @@ void Image_commands::Save() {
   controls_.Report(tr("Файл %1 Записан.").arg(short_name), 0);
 }
 
+void Image_commands::New_floppy(int cylinders) {
+  if (!Discard_confirmed()) return;
+  controls_.Close_viewers(true);
+  document_.New_floppy(cylinders == 80 ? kd::Floppy_80 : kd::Floppy_82);  // a new history
+  controls_.Show_disks();
+  controls_.Show_directory();
+  controls_.Report(tr("Создана пустая дискета."), 0);
+  controls_.Show_caption();
+}
+
+void Image_commands::Copy_system_area() {
+  if (Disk_refused()) return;
+  const QString path = query_->Choose_open_file(open_file_name_, Image_filters(true));
+  if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
+    controls_.Report(tr("Файл НЕ Открыт! - отмена."), 1);
+    return;
+  }
+  const QString short_name = After_last_slash(path, true);
+  kd::File_bytes floppy;
+  try {
+    const kd::Image_lock reading(Local(path), kd::Lock_mode::Shared, controls_.Waiting_for(path));
+    kd::Load_image_file(Local(path), floppy, {}, {}, kd::Image_kinds::Floppies_too);
+  } catch (const kd::Image_error& e) {
+    if (e.problem != kd::Image_problem::Wrong_size) throw;
+  }
+  if (floppy.empty() || kd::File_layout(static_cast<int64_t>(floppy.size()))->checksums) {
+    controls_.Report(tr("Файл %1 не дискета.").arg(short_name), 1);
+    return;
+  }
+  const QList<int> selected = controls_.Tab_fn->Selected_slots();
+  document_.Copy_system_area(floppy, tr("системная область из %1").arg(short_name), selected);
+  controls_.Report(tr("Системная область скопирована из %1.").arg(short_name), 0);
+}
+
 bool Image_commands::Replace_confirmed(const std::string& path, const QString& short_name,
                                        bool may_be_own) {
   if (!kd::Identity_of(path)) return true;  // nothing there to lose
@@ -155,9 +199,15 @@ bool Image_commands::Replace_confirmed(const std::string& path, const QString& s
 }
 
 void Image_commands::Offer_to_format() {
+  const QList<int> selected = controls_.Tab_fn->Selected_slots();
+  if (document_.Is_floppy()) {
+    if (query_->Ask_yes_no(tr("Дискета не размечена. Сделать её пустой?"), tr("Дискета не размечена"), false))
+      document_.Format_chosen_disk(tr("разметка дискеты"), selected);
+    return;
+  }
   const QString k = QString::number(document_.Disk());
   if (query_->Ask_yes_no(tr("Диск %1 не размечен. Разметить?").arg(k), tr("Диск не размечен"), false))
-    document_.Format_chosen_disk(tr("разметка диска %1").arg(k), controls_.Tab_fn->Selected_slots());
+    document_.Format_chosen_disk(tr("разметка диска %1").arg(k), selected);
 }
 
 void Image_commands::Choose_disk(int k) {
@@ -174,6 +224,10 @@ bool Image_commands::Disk_refused() {
 
 void Image_commands::Check_checksums() {
   if (Disk_refused()) return;
+  if (document_.Is_floppy()) {
+    controls_.Report(tr("На дискете нет контрольных сумм."), 0);
+    return;
+  }
   Image_document::Step step(document_, controls_.Tab_fn->Selected_slots());
   const int32_t repaired = document_.Repair_checksums();
   step.Done(tr("исправление КС"), controls_.Tab_fn->Selected_slots());
@@ -194,7 +248,7 @@ bool Image_commands::Resolve_name_clash(bool dialog_first) {
 }
 
 void Image_commands::Add() {
-  if (!Disk_refused()) Add_host_file(query_->Choose_open_file(open_file_name_));
+  if (!Disk_refused()) Add_host_file(query_->Choose_open_file(open_file_name_, {}));
 }
 
 bool Image_commands::Add_host_files(const QStringList& paths) {
@@ -259,7 +313,7 @@ void Image_commands::Copy_out() {
   const int slot = files[0];
   save_file_name_ = Host_name(slot);
   controls_.Start_progress(kd::Count_records(document_.State(), slot));  // before the dialog, as copy-out always did
-  const QString path = query_->Choose_save_file(save_file_name_);
+  const QString path = query_->Choose_save_file(save_file_name_, {});
   if (path.isEmpty()) {
     controls_.Start_Timer(0);
     return;

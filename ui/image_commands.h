@@ -48,6 +48,10 @@ class Image_commands {
   // front: this document stays as it was.
   bool Open_image(const QString& path);
   void Save();
+  // A blank floppy of 80 or 82 cylinders, after the question New asks.
+  void New_floppy(int cylinders);
+  // Another floppy's system area into this floppy, so that it boots.
+  void Copy_system_area();
   // The disk chooser's choice: the disk left keeps its changes, disk k is shown.
   void Choose_disk(int k);
 

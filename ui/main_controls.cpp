@@ -42,6 +42,7 @@ Main_controls::Main_controls(QWidget* client, Image_document& document, const Ac
   QObject::connect(&Timer1, &QTimer::timeout, client, [this] { Timer1Timer(); });
   Timer1.setInterval(1000);
   Show_directory();
+  Enable_by_document();
   Timer1.start();
 }
 
@@ -155,7 +156,7 @@ void Main_controls::Show_directory() {
   QStringList texts;
   QList<bool> listed;
   const kd::KD_state& kd = document_.State();
-  for (int l = 0; l < kd::Dir_entries; ++l) {
+  for (int l = 0; l < kd.layout->dir_entries; ++l) {
     // The core's "нет файлов" in the window's language.
     texts << (kd.Tab_fn[l] == kd::No_files_text ? tr("нет файлов") : From_cp1251(kd.Tab_fn[l]));
     listed << kd::Slot_is_listed(kd, l);
@@ -180,9 +181,10 @@ void Main_controls::Show_caption() {
   Tab_fn->window()->setWindowTitle(caption);
 }
 
-void Main_controls::Show_history() {
+void Main_controls::Enable_by_document() {
   actions_.undo->setEnabled(!busy_ && document_.Can_undo());
   actions_.redo->setEnabled(!busy_ && document_.Can_redo());
+  actions_.system_area->setEnabled(!busy_ && document_.Is_floppy());
 }
 
 void Main_controls::View_file() {
@@ -207,7 +209,7 @@ void Main_controls::Set_commands_enabled(bool enabled) {
   for (QAction* action : actions_.commands) action->setEnabled(enabled);
   for (QWidget* button : buttons_) button->setEnabled(enabled);
   Tab_fn->Set_busy(!enabled);
-  Show_history();
+  Enable_by_document();
 }
 
 Main_controls::Busy_lock::Busy_lock(Main_controls& controls) : controls_(controls) {

@@ -35,6 +35,7 @@ class Main_controls {
     QList<QAction*> commands;      // every command, locked while another runs
     QAction* undo = nullptr;
     QAction* redo = nullptr;
+    QAction* system_area = nullptr;  // a floppy's only
   };
   // Builds the controls into the window's client area, in their places.
   Main_controls(QWidget* client, Image_document& document, const Actions& actions);
@@ -61,8 +62,9 @@ class Main_controls {
   // "Вектор-06Ц - Сорвикс :" + the file's short name, and ", диск K" in a file of several;
   // without a file the first part alone.
   void Show_caption();
-  // Undo and redo enabled as the history allows, unless a command runs.
-  void Show_history();
+  // Undo and redo enabled as the history allows, and the system area's command for a
+  // floppy, unless a command runs.
+  void Enable_by_document();
   // Opens a viewer on the current cell's file.
   void View_file();
   void Close_viewers(bool all);

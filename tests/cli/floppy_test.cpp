@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kd/kd_state.h"
+#include "support/cpm_peer.h"
 #include "support/image_fixture.h"
 #include "support/kdtool_process.h"
 
@@ -19,33 +20,17 @@ using kd::test::Write_file;
 
 constexpr size_t System_size = 0xA000;
 
-// The disk definition that cpmtools read a floppy of so many cylinders with (a diskdefs entry).
-std::string Disk_definition(int cylinders) {
-  return "diskdef vector06c-" + std::to_string(cylinders) +
-         "\n  seclen 1024\n  tracks " + std::to_string(2 * cylinders) +
-         "\n  sectrk 5\n  blocksize 2048\n  maxdir 128\n  skew 0\n  boottrk 8\n  os 2.2\nend\n";
-}
-
 class Floppy : public kd::test::Kdtool_process {
  protected:
-  Floppy() {
-    const std::string text = Disk_definition(80) + Disk_definition(82);
-    Write_file(dir.Path("diskdefs"), {text.begin(), text.end()});  // cpmtools read it here
-  }
   // Runs a cpmtools command line in the test folder; its exit status.
   int Peer(const std::string& command) {
-    const std::string line = "cd '" + dir.Root().string() + "' && " + command + " >.peer 2>&1";
-    const int status = std::system(line.c_str());
-    peer_output = Text(".peer");
-    std::filesystem::remove(dir.Path(".peer"));
+    const int status = peer.Run(command);
+    peer_output = peer.Output();
     return status;
   }
   void Expect_peer_finds_it_sound(const std::string& image, int cylinders) {
     SCOPED_TRACE(image);
-    EXPECT_EQ(Peer("fsck.cpm -n -f vector06c-" + std::to_string(cylinders) + " " + image), 0)
-        << peer_output;
-    EXPECT_EQ(peer_output.find("Error"), std::string::npos) << peer_output;
-    EXPECT_EQ(peer_output.find("Warning"), std::string::npos) << peer_output;
+    EXPECT_TRUE(peer.Finds_sound(image, cylinders)) << peer.Output();
   }
   std::vector<uint8_t> File(const std::string& name) { return Read_file(dir.Path(name)); }
   void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -56,6 +41,7 @@ class Floppy : public kd::test::Kdtool_process {
     return stored.size() == (host.size() + 127) / 128 * 128 &&
            std::equal(host.begin(), host.end(), stored.begin());
   }
+  kd::test::Cpm_peer peer{dir.Root()};
   std::string peer_output;
 };
 

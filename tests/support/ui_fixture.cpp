@@ -2,6 +2,7 @@
 #include "support/ui_fixture.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -29,15 +30,17 @@ bool Scripted_query::Ask_yes_no(const QString& text, const QString& caption, boo
   return answer;
 }
 
-QString Scripted_query::Choose_open_file(const QString& file_name) {
+QString Scripted_query::Choose_open_file(const QString& file_name, const QStringList& name_filters) {
   offered << "open|" + file_name;
+  filters << name_filters;
   QString answer;
   if (!Pop(open_files, answer)) unexpected << "open dialog";
   return answer;
 }
 
-QString Scripted_query::Choose_save_file(const QString& file_name) {
+QString Scripted_query::Choose_save_file(const QString& file_name, const QStringList& name_filters) {
   offered << "save|" + file_name;
+  filters << name_filters;
   QString answer;
   if (!Pop(save_files, answer)) unexpected << "save dialog";
   return answer;
@@ -101,6 +104,21 @@ std::function<int(QDialog&)> Rename_to(const QString& text) {
     QTest::mouseClick(button, Qt::LeftButton);
     return d.result();
   };
+}
+
+bool Drop_on_grid(QWidget& window, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  data.setUrls(urls);
+  QWidget* viewport = window.findChild<QTableWidget*>("Tab_fn")->viewport();
+  const QPointF at(20, 20);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  QCoreApplication::processEvents();
+  return enter.isAccepted() && drop.isAccepted();
 }
 
 bool Fits(const QLabel* label) {

@@ -27,6 +27,7 @@ class Scripted_query : public User_query {
   QStringList asked;             // "caption|text" of each Yes/No box
   QStringList asked_no_default;  // the same, for the boxes whose default answer is No
   QStringList offered;           // "open|name", "save|name" or "folder|caption" of each dialog
+  QList<QStringList> filters;    // the name filters of each open or save dialog
   QStringList asked_replace;     // "caption|text" of each replace question
   QStringList errors;
   QList<QUrl> dragged;     // the URLs of each drag out
@@ -34,8 +35,8 @@ class Scripted_query : public User_query {
   QStringList unexpected;  // what was asked with no answer scripted
 
   bool Ask_yes_no(const QString& text, const QString& caption, bool yes_is_default = true) override;
-  QString Choose_open_file(const QString& file_name) override;
-  QString Choose_save_file(const QString& file_name) override;
+  QString Choose_open_file(const QString& file_name, const QStringList& filters) override;
+  QString Choose_save_file(const QString& file_name, const QStringList& filters) override;
   QString Choose_folder(const QString& caption) override;
   Replace_answer Ask_replace(const QString& text, const QString& caption) override;
   int Show_modal(QDialog& dialog) override;
@@ -65,6 +66,10 @@ struct Editor : Editor_windows {
 // The rename dialog's answer: text typed into its field, then Изменить (or Отмена for no
 // text); -1 when Изменить is disabled.
 std::function<int(QDialog&)> Rename_to(const QString& text);
+
+// Drops local files on a window's grid as a file manager would, and lets what follows run;
+// whether the grid took them.
+bool Drop_on_grid(QWidget& window, const QStringList& paths);
 
 // Whether a label shows its text whole, by Qt's own measure of what the label needs.
 bool Fits(const QLabel* label);

@@ -21,20 +21,7 @@ std::vector<uint8_t> One_file() {
 
 QWidget* Grid_viewport(Editor& e) { return e.Find<QTableWidget>("Tab_fn")->viewport(); }
 
-// Drops local files on the grid as a file manager would, and lets the add flow run.
-bool Drop(Editor& e, const QStringList& paths) {
-  QMimeData data;
-  QList<QUrl> urls;
-  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-  data.setUrls(urls);
-  const QPointF at(20, 20);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(Grid_viewport(e), &enter);
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(Grid_viewport(e), &drop);
-  QCoreApplication::processEvents();
-  return enter.isAccepted() && drop.isAccepted();
-}
+bool Drop(Editor& e, const QStringList& paths) { return Drop_on_grid(e.form, paths); }
 
 void Mouse(Editor& e, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
   QMouseEvent event(type, at, Grid_viewport(e)->mapToGlobal(at), button, held, Qt::NoModifier);

@@ -76,7 +76,7 @@ class Dir_grid_test : public QObject {
       if (modifiers != Qt::NoModifier) QTest::keyRelease(&g.grid, key);
     }
     QCOMPARE(g.grid.Selected_slots(), selected);
-    QCOMPARE(Dir_grid::Slot_of(g.grid.currentIndex()), current);
+    QCOMPARE(g.grid.Slot_of(g.grid.currentIndex()), current);
     QCOMPARE(g.grid.Current_selected_slot(), selected.contains(current) ? current : -1);
   }
 
@@ -91,7 +91,7 @@ class Dir_grid_test : public QObject {
     g.Click(1);
     QTest::keyClick(&g.grid, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(g.grid.Selected_slots(), (Slots{0, 1, 2, 3, 4}));  // no empty cell
-    QCOMPARE(Dir_grid::Slot_of(g.grid.currentIndex()), 1);
+    QCOMPARE(g.grid.Slot_of(g.grid.currentIndex()), 1);
     g.Click(40, Qt::ShiftModifier);  // the anchor is still 1
     QCOMPARE(g.grid.Selected_slots().size(), 40);
   }
@@ -124,7 +124,7 @@ class Dir_grid_test : public QObject {
     QTest::mousePress(g.grid.viewport(), Qt::RightButton, {}, g.Centre(40));
     QCOMPARE(popups.size(), 1);
     QCOMPARE(g.grid.Selected_slots(), (Slots{2, 7}));
-    QCOMPARE(Dir_grid::Slot_of(g.grid.currentIndex()), 7);
+    QCOMPARE(g.grid.Slot_of(g.grid.currentIndex()), 7);
   }
 
   void Dropped_files_arrive_after_the_drop_unless_busy() {

@@ -17,10 +17,10 @@
 
 namespace {
 
-// An image whose 64 directory entries are all listed.
-std::vector<uint8_t> Sixty_four_files() {
-  auto kd = kd::test::Blank_state();
-  for (int i = 0; i < 64; ++i)
+// An image whose directory entries are all listed: a quasi-disk's 64 or a floppy's 128.
+std::vector<uint8_t> Every_entry_a_file(const kd::Layout& layout) {
+  auto kd = kd::test::Blank_state(layout);
+  for (int i = 0; i < layout.dir_entries; ++i)
     kd::test::Add_bytes(*kd, "FILE" + std::to_string(i), "TXT", kd::test::Pattern(100, i));
   return {kd->KD_image.begin(), kd->KD_image.end()};
 }
@@ -65,7 +65,7 @@ bool Fits_at_13(const QWidget* control) {
 }
 
 QWidget* Window(Editor& e, const QString& name) {
-  if (name == "main window") return &e.form;
+  if (name.startsWith("main window")) return &e.form;
   if (name == "rename dialog") return &e.form.Form1();
   return &e.form.About_box();
 }
@@ -105,7 +105,7 @@ class Real_display_test : public QObject {
       font.setPixelSize(font_pixels);
       grid->setFont(font);
     }
-    e.Load(Sixty_four_files());
+    e.Load(Every_entry_a_file(kd::Quasi_disk));
     e.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&e.form));
     QCOMPARE(e.Cell(3, 15).left(10), QString("0 FILE63  "));
@@ -126,14 +126,34 @@ class Real_display_test : public QObject {
     QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
   }
 
+  // A floppy's 128 cells: 16 rows of 20 pixels in view, whole columns beside the scroll
+  // bar, the last row reached by scrolling.
+  void The_grid_shows_a_floppy_with_a_scroll_bar() {
+    Editor e;
+    e.Load(Every_entry_a_file(kd::Floppy_80));
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+    auto* grid = e.Find<QTableWidget>("Tab_fn");
+    QCOMPARE(grid->rowCount(), 32);
+    for (int r = 0; r < 32; ++r) QCOMPARE(grid->rowHeight(r), 20);
+    for (int c = 0; c < 4; ++c) QCOMPARE(grid->columnWidth(c), 158);
+    QVERIFY(grid->verticalScrollBar()->isVisible() && !grid->horizontalScrollBar()->isVisible());
+    QVERIFY(grid->viewport()->width() >= 4 * 158);
+    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 16);
+    grid->scrollToBottom();
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(31, 3))));
+    QCOMPARE(grid->item(31, 3)->text().left(10), QString("0 FILE127 "));
+  }
+
   void Every_text_is_whole_and_nothing_overlaps_data() {
     QTest::addColumn<QString>("window");
-    for (const char* window : {"main window", "rename dialog", "about box"})
+    for (const char* window : {"main window", "main window with a floppy", "rename dialog", "about box"})
       QTest::newRow(window) << QString(window);
   }
   void Every_text_is_whole_and_nothing_overlaps() {
     QFETCH(QString, window);
     Editor e;
+    if (window.endsWith("floppy")) e.Load(Every_entry_a_file(kd::Floppy_82));
     QWidget* w = Window(e, window);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window (in Russian and in English), its Правка
-// menu, the rename dialog and a viewer into a folder:
+// menu, the rename dialog, a viewer, and a floppy's window beside a quasi-disk's into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include "support/image_fixture.h"
@@ -50,6 +51,29 @@ int main(int argc, char** argv) {
   viewer->resize(620, 300);
   QTest::qWait(100);
   saved = viewer->grab().toImage().save(folder + "/viewer.png") && saved;
+
+  // A floppy's window beside the quasi-disk's, in one picture.
+  auto floppy = kd::test::Blank_state(kd::Floppy_80);
+  const char* const names[] = {"BOOT", "BASIC", "EDITOR", "ASM", "GAME", "MUSIC", "PAINT", "CHESS"};
+  for (int i = 0; i < 40; ++i)
+    kd::test::Add_bytes(*floppy, names[i % 8] + std::to_string(i / 8), i % 3 ? "COM" : "BAS",
+                        kd::test::Pattern(2000 + 700 * i, i), static_cast<uint8_t>(i / 20));
+  Editor beside;
+  const QString games = Temp_folder() + "/games.fdd";
+  Write_bytes(games, {floppy->KD_image.begin(), floppy->KD_image.end()});
+  beside.query.open_files.push_back(games);
+  beside.Action("FileOpen1")->trigger();
+  beside.form.show();
+  beside.form.Controls().Timer1Timer();
+  QTest::qWait(100);
+  const QImage left = e.form.grab().toImage(), right = beside.form.grab().toImage();
+  QImage both(left.width() + 16 + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
+  both.fill(Qt::white);
+  QPainter painter(&both);
+  painter.drawImage(0, 0, left);
+  painter.drawImage(left.width() + 16, 0, right);
+  painter.end();
+  saved = both.save(folder + "/floppy_beside_quasi_disk.png") && saved;
 
   Set_language(app, "en");  // the same window in English
   Editor english;

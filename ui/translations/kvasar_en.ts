@@ -203,6 +203,58 @@
         <source>Вставлено файлов: %1.</source>
         <translation>Files pasted: %1.</translation>
     </message>
+    <message>
+        <source>Образы КД (*.edd)</source>
+        <translation>Quasi-disk images (*.edd)</translation>
+    </message>
+    <message>
+        <source>Дискеты (*.fdd)</source>
+        <translation>Floppies (*.fdd)</translation>
+    </message>
+    <message>
+        <source>Все образы (*.edd *.fdd *.bin)</source>
+        <translation>All images (*.edd *.fdd *.bin)</translation>
+    </message>
+    <message>
+        <source>Все файлы (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>Файл %1 считан: дискета.</source>
+        <translation>File %1 loaded: a floppy.</translation>
+    </message>
+    <message>
+        <source>Создана пустая дискета.</source>
+        <translation>A blank floppy is made.</translation>
+    </message>
+    <message>
+        <source>Файл %1 не дискета.</source>
+        <translation>%1 is not a floppy.</translation>
+    </message>
+    <message>
+        <source>системная область из %1</source>
+        <translation>system area from %1</translation>
+    </message>
+    <message>
+        <source>Системная область скопирована из %1.</source>
+        <translation>System area copied from %1.</translation>
+    </message>
+    <message>
+        <source>Дискета не размечена. Сделать её пустой?</source>
+        <translation>The floppy is not formatted. Make it blank?</translation>
+    </message>
+    <message>
+        <source>Дискета не размечена</source>
+        <translation>Floppy not formatted</translation>
+    </message>
+    <message>
+        <source>разметка дискеты</source>
+        <translation>formatting the floppy</translation>
+    </message>
+    <message>
+        <source>На дискете нет контрольных сумм.</source>
+        <translation>A floppy has no checksums.</translation>
+    </message>
 </context>
 <context>
     <name>Main_controls</name>
@@ -529,6 +581,22 @@
     <message>
         <source>Вставить файлы</source>
         <translation>Paste Files</translation>
+    </message>
+    <message>
+        <source>Системная область из дискеты…</source>
+        <translation>System Area from Floppy…</translation>
+    </message>
+    <message>
+        <source>80 дорожек (800 К)</source>
+        <translation>80 Tracks (800 K)</translation>
+    </message>
+    <message>
+        <source>82 дорожки (820 К)</source>
+        <translation>82 Tracks (820 K)</translation>
+    </message>
+    <message>
+        <source>Новая дискета</source>
+        <translation>New Floppy</translation>
     </message>
 </context>
 <context>

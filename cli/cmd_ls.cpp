@@ -5,7 +5,6 @@
 
 #include "cli/kdtool.h"
 #include "kd/directory.h"
-#include "kd/image_file.h"
 
 namespace kdtool {
 namespace {
@@ -57,38 +56,14 @@ std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool
 }  // namespace
 
 int Cmd_ls(const Args& args) {
-  const std::string& path = args.operands[0];
-  const auto lock = Lock_image(path, kd::Lock_mode::Shared, args);
   const bool json = args.Has("--json");
   std::vector<size_t> matched(args.operands.size(), 0);
-  std::vector<std::string> listings;
-  bool every_disk = false;  // each disk under its number
-  const auto kd = std::make_unique<kd::KD_state>();
-  kd::Read_disks(path, *kd, [&](int k, int disks) {
-    const auto [first, last] = Disks_to_go_through(path, disks, args);
-    every_disk = last > first;
-    if (k < first || k > last) return;
-    const std::string number = std::to_string(k);
-    if (!kd::Is_formatted(kd->KD_image)) {
-      listings.push_back(json ? "{\"disk\":" + number + ",\"formatted\":false}"
-                              : "disk " + number + ": not formatted\n");
-      return;
-    }
-    kd::Read_dir_kd(*kd);
-    const std::string listing = Listing(*kd, Shown(*kd, args, matched), json,
-                                        every_disk ? "\"disk\":" + number + "," : "");
-    listings.push_back(every_disk && !json ? "disk " + number + ":\n" + listing : listing);
+  const std::string text = Each_disk(args.operands[0], args, json, [&](kd::KD_state& kd, const std::string& front) {
+    return Listing(kd, Shown(kd, args, matched), json, front);
   });
   for (size_t i = 1; i < args.operands.size(); ++i)
     if (matched[i] == 0) throw Failure("no such file: " + args.operands[i]);
-  if (json && every_disk) {
-    std::string all;
-    for (const std::string& listing : listings) all += (all.empty() ? "" : ",") + listing;
-    std::fprintf(args.out, "{\"disks\":[%s]}\n", all.c_str());
-  } else {
-    for (const std::string& listing : listings)
-      std::fprintf(args.out, json ? "%s\n" : "%s", listing.c_str());
-  }
+  std::fputs(text.c_str(), args.out);
   return 0;
 }
 

@@ -94,6 +94,14 @@ int Chosen_disk(const std::string& path, int disks, const Args& args);
 // without --disk, else the one Chosen_disk gives.
 std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, const Args& args);
 
+// What report makes of each disk that ls and map show (Disks_to_go_through), the file read
+// under the command's shared lock: each formatted disk scanned and handed over with the JSON
+// fields that go first ("\"disk\":K," in a file of several, else none); a disk never
+// formatted says so. In a file of several, text goes under "disk K:" and JSON into one
+// {"disks":[...]}; JSON ends with a line break.
+using Disk_report = std::function<std::string(kd::KD_state& kd, const std::string& front)>;
+std::string Each_disk(const std::string& path, const Args& args, bool json, const Disk_report& report);
+
 // "disk K of FILE is not formatted; kdtool new FILE --disk K formats it", or for a floppy
 // of zero bytes how to make a blank one.
 Failure Not_formatted(const std::string& path, const kd::File_bytes& file, int disk);
@@ -208,6 +216,7 @@ int Cmd_get(const Args& args);
 int Cmd_rm(const Args& args);
 int Cmd_ren(const Args& args);
 int Cmd_check(const Args& args);
+int Cmd_map(const Args& args);
 int Cmd_pack(const Args& args);
 int Cmd_unpack(const Args& args);
 int Cmd_split(const Args& args);

@@ -261,6 +261,33 @@ std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, cons
   return {k, k};
 }
 
+std::string Each_disk(const std::string& path, const Args& args, bool json, const Disk_report& report) {
+  const auto lock = Lock_image(path, kd::Lock_mode::Shared, args);
+  std::vector<std::string> reports;
+  bool every_disk = false;  // each disk under its number
+  const auto kd = std::make_unique<kd::KD_state>();
+  kd::Read_disks(path, *kd, [&](int k, int disks) {
+    const auto [first, last] = Disks_to_go_through(path, disks, args);
+    every_disk = last > first;
+    if (k < first || k > last) return;
+    const std::string number = std::to_string(k);
+    if (!kd::Is_formatted(kd->KD_image)) {
+      reports.push_back(json ? "{\"disk\":" + number + ",\"formatted\":false}" : "disk " + number + ": not formatted\n");
+      return;
+    }
+    kd::Read_dir_kd(*kd);
+    const std::string text = report(*kd, every_disk ? "\"disk\":" + number + "," : "");
+    reports.push_back(every_disk && !json ? "disk " + number + ":\n" + text : text);
+  });
+  std::string all;
+  if (json && every_disk) {
+    for (const std::string& one : reports) all += (all.empty() ? "" : ",") + one;
+    return "{\"disks\":[" + all + "]}\n";
+  }
+  for (const std::string& one : reports) all += json ? one + "\n" : one;
+  return all;
+}
+
 Failure Not_formatted(const std::string& path, const kd::File_bytes& file, int disk) {
   const kd::Layout& layout = *kd::File_layout(static_cast<int64_t>(file.size()));
   if (!layout.checksums)

@@ -42,6 +42,8 @@ const Command commands[] = {
      "rename one file"},
     {"check", Cmd_check, 1, 1, {"--repair", "--disk"}, "check IMAGE [--repair]",
      "check; --repair mends the checksums"},
+    {"map", Cmd_map, 1, 1, {"--json", "--disk"}, "map IMAGE [--json]",
+     "which file holds each block; free runs"},
     {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk", "--floppy", "--system"},
      "pack IMAGE DIR [--force] [--text] [--quiet] [--floppy 80|82 [--system FDD]]",
      "make an image of DIR (DIR/uN: user N)"},

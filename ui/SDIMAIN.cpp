@@ -97,6 +97,7 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
       {"EditCopyFiles", QT_TR_NOOP("Копировать файлы"), -1, QKeySequence("Ctrl+Shift+C"), nullptr, &TSDIAppForm::Copy_files_to_clipboard},
       {"EditPasteFiles", QT_TR_NOOP("Вставить файлы"), -1, QKeySequence("Ctrl+V"), nullptr, &TSDIAppForm::Paste_files},
       {"CalcKSItem", QT_TR_NOOP("Проверить КС"), 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
+      {"DiskMapItem", QT_TR_NOOP("Карта диска"), -1, QKeySequence(Qt::Key_F7), nullptr, &TSDIAppForm::Show_disk_map},
       {"File_add", QT_TR_NOOP("Добавить файл в образ КД"), 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
       {"File_ren", QT_TR_NOOP("Переименовать файл"), 6, {}, nullptr, &TSDIAppForm::File_renClick},
       {"File_Load", QT_TR_NOOP("Копировать файл с образа КД на диск"), 7, {}, nullptr, &TSDIAppForm::LOAD_of_EDDClick},
@@ -178,7 +179,7 @@ void TSDIAppForm::Build_menus() {
                      action("FileViewItem"), action("FileDelItem")});
   QMenu* utils1 = menuBar()->addMenu(tr("Инструмент"));
   utils1->setObjectName("Utils1");
-  utils1->addAction(action("CalcKSItem"));
+  utils1->addActions({action("CalcKSItem"), action("DiskMapItem")});
   QMenu* help1 = menuBar()->addMenu(tr("About"));
   help1->setObjectName("Help1");
   help1->menuAction()->setStatusTip(tr("About topics"));
@@ -223,6 +224,7 @@ void TSDIAppForm::Run_command(const std::function<void()>& command) {
     query_->Show_error(QString::fromStdString(e.what()));
   }
   controls_->Enable_by_document();
+  controls_->Refresh_map();
 }
 
 void TSDIAppForm::Show_step(const QList<int>& selected) {
@@ -293,7 +295,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  controls_->Close_viewers(true);
+  controls_->Close_windows();
   event->accept();
 }
 

@@ -64,6 +64,8 @@ class TSDIAppForm : public QMainWindow {
   void TEST_KSClick() { commands_->Check_checksums(); }
   // "Просмотр" of the current cell's file.
   void View_file() { controls_->View_file(); }
+  // "Карта диска" of the chosen disk.
+  void Show_disk_map() { controls_->Show_map(); }
   // Копировать файлы: the selected files onto the clipboard, exact, and as host files too.
   void Copy_files_to_clipboard() { commands_->Copy_files_to_clipboard(); }
   // Вставить файлы: the clipboard's files onto the chosen disk (host files as a drop adds them).

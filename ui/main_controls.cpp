@@ -15,6 +15,7 @@
 #include "kd/directory.h"
 #include "kd/names.h"
 #include "ui/dir_grid.h"
+#include "ui/disk_map_window.h"
 #include "ui/document.h"
 #include "ui/tool_bar.h"
 #include "ui/ui_helpers.h"
@@ -39,6 +40,9 @@ Main_controls::Main_controls(QWidget* client, Image_document& document, const Ac
   Tab_fn->setGeometry(8, 40, 641, 340);
   Build_buttons(client);
   Build_status_line(client);
+  QObject::connect(Tab_fn->selectionModel(), &QItemSelectionModel::selectionChanged, client, [this] {
+    if (map_window_) map_window_->Squares().Show_selection(Tab_fn->Selected_slots());
+  });
   QObject::connect(&Timer1, &QTimer::timeout, client, [this] { Timer1Timer(); });
   Timer1.setInterval(1000);
   Show_directory();
@@ -172,13 +176,15 @@ void Main_controls::Show_directory() {
 
 void Main_controls::Show_disks() { ToolBar1->Show_disks(document_.Disks(), document_.Disk()); }
 
+QString Main_controls::Document_name() const {
+  if (document_.Path().empty()) return {};  // a new image has no file yet
+  const QString name = After_last_slash(QFile::decodeName(document_.Path().c_str()), false);
+  return document_.Disks() > 1 ? name + tr(", диск %1").arg(document_.Disk()) : name;
+}
+
 void Main_controls::Show_caption() {
-  QString caption = tr("Вектор-06Ц - Сорвикс");
-  if (!document_.Path().empty()) {  // a new image has no file yet
-    caption += " :" + After_last_slash(QFile::decodeName(document_.Path().c_str()), false);
-    if (document_.Disks() > 1) caption += tr(", диск %1").arg(document_.Disk());
-  }
-  Tab_fn->window()->setWindowTitle(caption);
+  const QString name = Document_name();
+  Tab_fn->window()->setWindowTitle(tr("Вектор-06Ц - Сорвикс") + (name.isEmpty() ? "" : " :" + name));
 }
 
 void Main_controls::Enable_by_document() {
@@ -203,6 +209,26 @@ void Main_controls::Close_viewers(bool all) {
   for (const QPointer<Viewer>& viewer : viewers_)
     if (viewer && (all || !viewer->Shows_current(document_.State(), document_.Disk()))) viewer->close();
   viewers_.removeAll(nullptr);
+}
+
+void Main_controls::Show_map() {
+  if (!map_window_) {
+    map_window_ = new Disk_map_window(Tab_fn->window());
+    QObject::connect(&map_window_->Squares(), &Block_squares::File_clicked, Tab_fn, &Dir_grid::Select_only);
+  }
+  Refresh_map();
+  map_window_->show();
+  map_window_->raise();
+  map_window_->activateWindow();
+}
+
+void Main_controls::Refresh_map() {
+  if (map_window_) map_window_->Show(document_.State(), Document_name(), Tab_fn->Selected_slots());
+}
+
+void Main_controls::Close_windows() {
+  Close_viewers(true);
+  if (map_window_) map_window_->close();
 }
 
 void Main_controls::Set_commands_enabled(bool enabled) {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QStatusBar;
 class QWidget;
+class Disk_map_window;
 class Space_tool_bar;
 class Viewer;
 
@@ -68,6 +69,12 @@ class Main_controls {
   // Opens a viewer on the current cell's file.
   void View_file();
   void Close_viewers(bool all);
+  // The disk map of the chosen disk, made when first asked for and brought to the front; it
+  // follows the document while it is open.
+  void Show_map();
+  void Refresh_map();
+  // The viewers and the map, as the window closes.
+  void Close_windows();
 
   // Every entry point locked while it lives; a close asked meanwhile follows its end.
   class Busy_lock {
@@ -94,12 +101,15 @@ class Main_controls {
   void Build_buttons(QWidget* client);
   void Build_status_line(QWidget* client);
   void Set_commands_enabled(bool enabled);
+  // The image file's short name, with ", диск K" in a file of several; empty for none.
+  QString Document_name() const;
 
   Image_document& document_;
   Actions actions_;
   QList<QWidget*> buttons_;  // the push buttons and the disk chooser
   QLabel* status_panels_[2] = {};
   QList<QPointer<Viewer>> viewers_;
+  QPointer<Disk_map_window> map_window_;
   QTimer Timer1;
   bool busy_ = false;
   bool close_pending_ = false;

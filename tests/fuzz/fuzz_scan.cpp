@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any image, as a quasi-disk and as a floppy, through what every command does first and fast: the scan, the checksum pass,
-// the directory check, kdtool's listing text and JSON, and the copy-out of one file that
-// the input chooses. The invariants are checked after each.
+// the directory check, the disk map, kdtool's listing text and JSON, and the copy-out of one
+// file that the input chooses. The invariants are checked after each.
 #include <cstdlib>
 #include <memory>
 
@@ -11,6 +11,7 @@
 #include "kd/copy_out.h"
 #include "kd/dir_check.h"
 #include "kd/directory.h"
+#include "kd/disk_map.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ void Scan(KD_state& kd, const uint8_t* data, size_t size) {
   Check_listing(kd);
   const int entries = kd.layout->dir_entries;
   for (const Dir_problem& p : Check_directory(kd)) Require(p.entry >= 0 && p.entry < entries);
+  Disk_map map;
+  Map_blocks(kd, map);
+  for (int b = 0; b < map.count; ++b)
+    Require(map.blocks[b].use != Block_use::File || Slot_is_listed(kd, map.blocks[b].slot));
   KS_kd(kd);
   Require(KS_kd(kd) == 0);
 

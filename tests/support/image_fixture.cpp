@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/rename_delete.h"
@@ -40,6 +41,24 @@ void Put_entry(KD_state& kd, int e, uint8_t user, const std::string& name, const
   entry[RC_byte] = rc;
   int k = 0;
   for (int block : blocks) Set_block_number(*kd.layout, entry + Blocks_byte, k++, block);
+}
+
+std::unique_ptr<KD_state> Disk_with_every_owner(const Layout& layout) {
+  auto kd = Blank_state(layout);
+  const int per_extent = Blocks_in_extent(layout);
+  const int a_last = 2 + per_extent;  // extent 0 full, extent 1 one block
+  Put_entry(*kd, 0, 0, "A", "COM", 0, 128, {});
+  for (int k = 0; k < per_extent; ++k) Set_block_number(layout, kd->Entry(0) + Blocks_byte, k, 2 + k);
+  Put_entry(*kd, 1, 0, "A", "COM", 1, 8, {a_last});
+  Put_entry(*kd, 2, 0, "B", "TXT", 0, 16, {a_last + 3, a_last + 4});
+  Put_entry(*kd, 3, 0, "C", "TXT", 0, 8, {a_last + 4, layout.max_blok + 10});
+  Put_entry(*kd, 4, 0, "D", "DAT", 1, 8, {a_last + 12});
+  if (layout.checksums) {
+    KS_kd(*kd);
+    kd->KD_image[layout.record_offset(a_last + 3, 2)] ^= 0x55;
+  }
+  Read_dir_kd(*kd);
+  return kd;
 }
 
 int32_t Record_offset(int block, int record) { return Sector_offset(8 * block + record); }

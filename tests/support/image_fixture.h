@@ -45,6 +45,12 @@ std::optional<std::vector<uint8_t>> Copy_out_bytes(KD_state& kd, int slot);
 // Occupies directory entries with empty files of user 15 until only `left` are free.
 void Leave_free_entries(KD_state& kd, int left);
 
+// A disk with every kind of block owner, for the disk map: A.COM of two extents (a full one
+// from block 2, then one block), two free blocks, B.TXT in two blocks, C.TXT claiming B's
+// second block and one past the last data block, D.DAT with no first extent 8 blocks after
+// B's first; on a quasi-disk, a sector of B's first block with a wrong checksum. Scanned.
+std::unique_ptr<KD_state> Disk_with_every_owner(const Layout& layout);
+
 // A fresh folder under the system's temporary folder, removed with its content.
 class Temp_dir {
  public:

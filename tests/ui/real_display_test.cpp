@@ -67,6 +67,11 @@ bool Fits_at_13(const QWidget* control) {
 QWidget* Window(Editor& e, const QString& name) {
   if (name.startsWith("main window")) return &e.form;
   if (name == "rename dialog") return &e.form.Form1();
+  if (name == "disk map") {
+    e.Load(Every_entry_a_file(kd::Quasi_disk));
+    e.Action("DiskMapItem")->trigger();
+    return e.form.findChild<QDialog*>("Disk_map");
+  }
   return &e.form.About_box();
 }
 
@@ -147,7 +152,7 @@ class Real_display_test : public QObject {
 
   void Every_text_is_whole_and_nothing_overlaps_data() {
     QTest::addColumn<QString>("window");
-    for (const char* window : {"main window", "main window with a floppy", "rename dialog", "about box"})
+    for (const char* window : {"main window", "main window with a floppy", "rename dialog", "about box", "disk map"})
       QTest::newRow(window) << QString(window);
   }
   void Every_text_is_whole_and_nothing_overlaps() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window (in Russian and in English), its Правка
-// menu, the rename dialog, a viewer, and a floppy's window beside a quasi-disk's into a folder:
+// menu, the rename dialog, a viewer, a floppy's window beside a quasi-disk's and a disk map
+// into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include "kd/checksum.h"
+#include "kd/directory.h"
+#include "kd/rename_delete.h"
 #include "support/image_fixture.h"
 #include "support/ui_fixture.h"
 #include "ui/dir_grid.h"
@@ -74,6 +78,29 @@ int main(int argc, char** argv) {
   painter.drawImage(left.width() + 16, 0, right);
   painter.end();
   saved = both.save(folder + "/floppy_beside_quasi_disk.png") && saved;
+
+  // The disk map of a quasi-disk with a file in three pieces and a wrong checksum.
+  auto pieces = kd::test::Blank_state();
+  kd::test::Add_bytes(*pieces, "README", "TXT", kd::test::Pattern(3000));
+  kd::test::Add_bytes(*pieces, "OLD", "BIN", kd::test::Pattern(6000, 2));
+  kd::test::Add_bytes(*pieces, "NOTES", "TXT", kd::test::Pattern(2000, 3));
+  kd::test::Add_bytes(*pieces, "TOOLS", "COM", kd::test::Pattern(4000, 4));
+  kd::Delete_file(*pieces, kd::Listed_slot(*pieces, kd::test::Key(0, "OLD", "BIN")));
+  kd::Delete_file(*pieces, kd::Listed_slot(*pieces, kd::test::Key(0, "NOTES", "TXT")));
+  kd::test::Add_bytes(*pieces, "GAME", "COM", kd::test::Pattern(20000, 5));
+  kd::KS_kd(*pieces);
+  pieces->KD_image[kd::Sector_offset(8 * 12 + 3)] ^= 0xFF;  // block 12 no longer matches its sums
+  Editor mapped;
+  const QString work = Temp_folder() + "/work.edd";
+  Write_bytes(work, {pieces->KD_image.begin(), pieces->KD_image.end()});
+  mapped.query.open_files.push_back(work);
+  mapped.Action("FileOpen1")->trigger();
+  mapped.form.show();
+  mapped.form.findChild<Dir_grid*>("Tab_fn")->Select_only(kd::Listed_slot(mapped.form.State(), kd::test::Key(0, "GAME", "COM")));
+  mapped.Action("DiskMapItem")->trigger();
+  QWidget* map = mapped.form.findChild<QDialog*>("Disk_map");
+  QTest::qWait(100);
+  saved = map->grab().toImage().save(folder + "/disk_map.png") && saved;
 
   Set_language(app, "en");  // the same window in English
   Editor english;

@@ -2,6 +2,52 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>Block_squares</name>
+    <message>
+        <source>Блок %1: </source>
+        <translation>Block %1: </translation>
+    </message>
+    <message>
+        <source>каталог</source>
+        <translation>directory</translation>
+    </message>
+    <message>
+        <source>свободен</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>занят файлами %1</source>
+        <translation>held by files %1</translation>
+    </message>
+    <message>
+        <source>занят файлом без начала</source>
+        <translation>held by a file without its first extent</translation>
+    </message>
+    <message>
+        <source>, записи %1-%2</source>
+        <translation>, records %1-%2</translation>
+    </message>
+    <message>
+        <source>, неверная КС в секторах %1</source>
+        <translation>, wrong checksum in sectors %1</translation>
+    </message>
+</context>
+<context>
+    <name>Disk_map_window</name>
+    <message>
+        <source>Карта диска</source>
+        <translation>Disk Map</translation>
+    </message>
+    <message>
+        <source>Карта диска: %1</source>
+        <translation>Disk Map: %1</translation>
+    </message>
+    <message>
+        <source>Занято %1, свободно %2 блоков, участков свободного места: %3</source>
+        <translation>Used %1, free %2 blocks, runs of free space: %3</translation>
+    </message>
+</context>
+<context>
     <name>Image_commands</name>
     <message>
         <source>Файл добавлен в образ КД.</source>
@@ -597,6 +643,10 @@
     <message>
         <source>Новая дискета</source>
         <translation>New Floppy</translation>
+    </message>
+    <message>
+        <source>Карта диска</source>
+        <translation>Disk Map</translation>
     </message>
 </context>
 <context>

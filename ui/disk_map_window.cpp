@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/disk_map_window.h"
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "kd/checksum.h"
+#include "kd/copy_out.h"
+#include "kd/directory.h"
+#include "ui/ui_helpers.h"
+
+namespace {
+
+// Files' colours: hues a golden angle apart, none red (a wrong checksum's frame is red),
+// alternately lighter and darker, none grey.
+constexpr int Palette_size = 24;
+QColor Palette_colour(int index) {
+  return QColor::fromHsv(30 + static_cast<int>(index * 137.508) % 300, index % 2 ? 150 : 110, index % 3 ? 235 : 205);
+}
+
+QByteArray Key_of(const kd::Slot& entry) {
+  return {reinterpret_cast<const char*>(entry.data()), kd::File_key_size};
+}
+
+QString Names_of(const kd::KD_state& kd, const std::vector<int>& files) {
+  QStringList names;
+  for (int slot : files) names << Name_with_user(kd.File_tab[slot]);
+  return names.join(", ");
+}
+
+}  // namespace
+
+Block_squares::Block_squares(QWidget* parent) : QWidget(parent) {
+  setObjectName("Block_squares");
+  setMouseTracking(true);
+}
+
+void Block_squares::Show(const kd::KD_state& kd, const QList<int>& selected) {
+  kd_ = &kd;
+  kd::Map_blocks(kd, map_);
+  selected_ = selected;
+  Choose_colours();
+  const int rows = (map_.count + Per_row - 1) / Per_row;
+  setFixedSize(Per_row * Square + 1, rows * Square + 1);
+  update();
+}
+
+void Block_squares::Show_selection(const QList<int>& selected) {
+  selected_ = selected;
+  update();
+}
+
+void Block_squares::Choose_colours() {
+  // A colour for a file: the first no file has and neither neighbour shows, else the first
+  // neither neighbour shows.
+  const auto free_colour = [this](int before, int next) {
+    const QList<int> taken = colour_of_file_.values();
+    int fallback = -1;
+    for (int c = 0; c < Palette_size; ++c) {
+      if (c == before || c == next) continue;
+      if (!taken.contains(c)) return c;
+      if (fallback < 0) fallback = c;
+    }
+    return fallback;
+  };
+  slot_colours_ = QList<int>(kd::Max_dir_entries, -1);
+  for (int l = 0; l < kd_->layout->dir_entries; ++l) {
+    if (!kd::Slot_is_listed(*kd_, l)) continue;
+    const QByteArray key = Key_of(kd_->File_tab[l]);
+    const int before = l > 0 ? slot_colours_[l - 1] : -1;
+    const bool next_listed = l + 1 < kd_->layout->dir_entries && kd::Slot_is_listed(*kd_, l + 1);
+    const int next = next_listed ? colour_of_file_.value(Key_of(kd_->File_tab[l + 1]), -1) : -1;
+    int colour = colour_of_file_.value(key, -1);
+    if (colour < 0 || colour == before) colour_of_file_[key] = colour = free_colour(before, next);
+    slot_colours_[l] = colour;
+  }
+}
+
+QColor Block_squares::Fill(int block) const {
+  const kd::Block_owner& owner = map_.blocks[block];
+  switch (owner.use) {
+    case kd::Block_use::Directory: return QColor(160, 160, 160);
+    case kd::Block_use::Free: return Qt::white;
+    case kd::Block_use::Files: return Qt::black;
+    case kd::Block_use::Unlisted: return QColor(96, 96, 96);
+    case kd::Block_use::File: break;
+  }
+  const QColor colour = Palette_colour(slot_colours_.value(owner.slot, 0));
+  return selected_.contains(owner.slot) ? colour.darker(175) : colour;
+}
+
+QString Block_squares::Tip(int block) const {
+  const kd::Block_owner& owner = map_.blocks[block];
+  QString text = tr("Блок %1: ").arg(block);
+  switch (owner.use) {
+    case kd::Block_use::Directory: text += tr("каталог"); break;
+    case kd::Block_use::Free: text += tr("свободен"); break;
+    case kd::Block_use::Files: text += tr("занят файлами %1").arg(Names_of(*kd_, kd::Claimants(*kd_, block))); break;
+    case kd::Block_use::Unlisted: text += tr("занят файлом без начала"); break;
+    case kd::Block_use::File: {
+      text += Name_with_user(kd_->File_tab[owner.slot]);
+      // The file's records in this block: its place among the file's blocks, extent after extent.
+      const std::vector<int> blocks = kd::File_blocks(*kd_, owner.slot);
+      const auto at = std::find(blocks.begin(), blocks.end(), block) - blocks.begin();
+      const int per_block = kd_->layout->records_per_block;
+      const int first = static_cast<int>(at) * per_block;
+      const int last = std::min<int>(first + per_block, static_cast<int>(kd::File_records(*kd_, owner.slot))) - 1;
+      if (last >= first) text += tr(", записи %1-%2").arg(first).arg(last);
+      break;
+    }
+  }
+  if (owner.wrong_checksum) {
+    QStringList sectors;
+    for (int sector : kd::Wrong_sectors(*kd_))
+      if (sector / kd_->layout->records_per_block == block) sectors << QString::number(sector);
+    text += tr(", неверная КС в секторах %1").arg(sectors.join(", "));
+  }
+  return text;
+}
+
+int Block_squares::Block_at(QPoint at) const {
+  if (at.x() < 0 || at.y() < 0 || at.x() >= Per_row * Square) return -1;
+  const int block = at.y() / Square * Per_row + at.x() / Square;
+  return block < map_.count ? block : -1;
+}
+
+void Block_squares::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  for (int b = 0; b < map_.count; ++b) {
+    const QRect square((b % Per_row) * Square, (b / Per_row) * Square, Square, Square);
+    painter.fillRect(square, Fill(b));
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawRect(square);
+    if (map_.blocks[b].wrong_checksum) {
+      painter.setPen(QPen(Qt::red, 2));
+      painter.drawRect(square.adjusted(2, 2, -1, -1));
+    }
+  }
+}
+
+void Block_squares::mousePressEvent(QMouseEvent* event) {
+  const int block = Block_at(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && block >= 0 && map_.blocks[block].use == kd::Block_use::File)
+    emit File_clicked(map_.blocks[block].slot);
+}
+
+bool Block_squares::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int block = Block_at(help->pos());
+    if (block < 0) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), Tip(block), this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+Disk_map_window::Disk_map_window(QWidget* parent) : QDialog(parent) {
+  setObjectName("Disk_map");
+  setAttribute(Qt::WA_DeleteOnClose);
+  squares_ = new Block_squares(this);
+  legend_ = new QLabel(this);
+  legend_->setObjectName("Map_legend");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(squares_);
+  layout->addWidget(legend_);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Disk_map_window::Show(const kd::KD_state& kd, const QString& name, const QList<int>& selected) {
+  setWindowTitle(name.isEmpty() ? tr("Карта диска") : tr("Карта диска: %1").arg(name));
+  squares_->Show(kd, selected);
+  const kd::Free_space free = kd::Free_space_of(squares_->Map());
+  legend_->setText(tr("Занято %1, свободно %2 блоков, участков свободного места: %3")
+                       .arg(squares_->Map().count - 2 - free.blocks)
+                       .arg(free.blocks)
+                       .arg(free.runs));
+}

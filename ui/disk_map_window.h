@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Карта диска": every block of the disk shown, as a square of 16 x 16 pixels, 16 a row:
+// the directory grey, free blocks white, each file in a colour of its own, a block claimed
+// twice black, a wrong checksum framed red, the selected files' blocks darker. A click on a
+// file's block asks for that file to be selected.
+// No historical names: all ours.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <memory>
+
+#include "kd/disk_map.h"
+
+class QLabel;
+
+// The squares, drawn from the map the window last showed.
+class Block_squares : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Block_squares(QWidget* parent);
+
+  // Shows the blocks of kd, with the selected slots' blocks darker.
+  void Show(const kd::KD_state& kd, const QList<int>& selected);
+  void Show_selection(const QList<int>& selected);
+
+  // What a square shows: its fill, whether it is framed red, its tool tip.
+  QColor Fill(int block) const;
+  bool Framed_red(int block) const { return map_.blocks[block].wrong_checksum; }
+  QString Tip(int block) const;
+  // The block under a point of the widget, or -1.
+  int Block_at(QPoint at) const;
+  const kd::Disk_map& Map() const { return map_; }
+
+  static constexpr int Square = 16, Per_row = 16;
+
+ signals:
+  // A file's block was clicked: the file's listed slot.
+  void File_clicked(int slot);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // Each file's colour, by its name and user, kept while the window lives; no two files
+  // next to each other in the listing share one.
+  void Choose_colours();
+
+  const kd::KD_state* kd_ = nullptr;
+  kd::Disk_map map_;
+  QList<int> selected_;
+  QHash<QByteArray, int> colour_of_file_;  // file key to an index into the palette
+  QList<int> slot_colours_;                // the palette index of each listed slot
+};
+
+class Disk_map_window : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Disk_map_window(QWidget* parent);
+
+  // Shows the disk of kd, "Карта диска: " + name in the title (no name: the title alone).
+  void Show(const kd::KD_state& kd, const QString& name, const QList<int>& selected);
+  Block_squares& Squares() { return *squares_; }
+
+ private:
+  Block_squares* squares_ = nullptr;
+  QLabel* legend_ = nullptr;
+};

@@ -40,7 +40,7 @@ bool Extent_beyond_gap(KD_state& kd) {
   while (Poisk_file(kd, Cur_slot) != 0) Next_extent(kd);
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (std::equal(entry, entry + File_key_size, cur.begin()) &&
+    if (Same_file_key(entry, cur.data()) &&
         Extent_number(*kd.layout, entry) > Cur_extent(kd))
       return true;
   }
@@ -90,7 +90,7 @@ std::vector<int> File_blocks(const KD_state& kd, int slot) {
   std::vector<std::pair<int, int>> extents;  // extent number, directory entry
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (std::equal(entry, entry + File_key_size, kd.File_tab[slot].begin()))
+    if (Same_file_key(entry, kd.File_tab[slot].data()))
       extents.emplace_back(Extent_number(*kd.layout, entry), e);
   }
   std::sort(extents.begin(), extents.end());

@@ -12,8 +12,6 @@ using Kind = Dir_problem::Kind;
 
 bool In_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
 
-bool Same_file(const uint8_t* a, const uint8_t* b) { return std::equal(a, a + File_key_size, b); }
-
 void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
   std::array<int, Max_blocks> owner;  // the first entry that listed each block, or -1
   owner.fill(-1);
@@ -29,7 +27,7 @@ void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
       }
       if (owner[b] < 0) {
         owner[b] = e;
-      } else if (Same_file(kd.Entry(owner[b]), entry)) {
+      } else if (Same_file_key(kd.Entry(owner[b]), entry)) {
         problems.push_back({Kind::Block_twice, e, -1, b});
       } else {
         problems.push_back({Kind::Block_shared, owner[b], e, b});
@@ -49,7 +47,7 @@ void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
     std::set<int> extents;
     for (int o = 0; o < kd.layout->dir_entries; ++o) {
       const uint8_t* other = kd.Entry(o);
-      if (!Same_file(other, entry)) continue;
+      if (!Same_file_key(other, entry)) continue;
       if (o < e) first_of_file = false;
       if (o > e && Extent_number(*kd.layout, other) == extent)
         problems.push_back({Kind::Extent_twice, e, o, extent});

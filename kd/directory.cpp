@@ -10,10 +10,6 @@
 namespace kd {
 namespace {
 
-bool Keys_equal(const uint8_t* entry, const Slot& slot, int key_size) {
-  return std::equal(entry, entry + key_size, slot.begin());
-}
-
 // The first entry in top-down order with the slot's file key and, when with_extent, its
 // extent number.
 int32_t Find_top_down(const KD_state& kd, int slot, bool with_extent) {
@@ -21,7 +17,7 @@ int32_t Find_top_down(const KD_state& kd, int slot, bool with_extent) {
   for (int i = 0; i < kd.layout->dir_entries; ++i) {
     const int32_t at = kd.layout->top_down_offset(i);
     const uint8_t* entry = &kd.KD_image[at];
-    if (Keys_equal(entry, key, File_key_size) &&
+    if (Same_file_key(entry, key.data()) &&
         (!with_extent || Extent_number(*kd.layout, entry) == Extent_number(*kd.layout, key.data())))
       return at;
   }
@@ -75,7 +71,7 @@ uint32_t File_records(const KD_state& kd, int slot) {
   uint32_t total = 0;
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (Keys_equal(entry, kd.File_tab[slot], File_key_size)) total += entry[RC_byte];
+    if (Same_file_key(entry, kd.File_tab[slot].data())) total += entry[RC_byte];
   }
   return total;
 }
@@ -83,7 +79,7 @@ uint32_t File_records(const KD_state& kd, int slot) {
 int32_t Read_size_file(KD_state& kd, int slot) {
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (Keys_equal(entry, kd.File_tab[slot], File_key_size)) Mark_blocks(kd, entry, 1);
+    if (Same_file_key(entry, kd.File_tab[slot].data())) Mark_blocks(kd, entry, 1);
   }
   return Size_k(*kd.layout, File_records(kd, slot));
 }
@@ -102,7 +98,7 @@ void Del_file_kd(KD_state& kd, int slot) {
   const Slot& key = kd.File_tab[slot];
   for (int i = 0; i < kd.layout->dir_entries; ++i) {
     uint8_t* entry = &kd.KD_image[kd.layout->top_down_offset(i)];
-    if (!Keys_equal(entry, key, File_key_size)) continue;
+    if (!Same_file_key(entry, key.data())) continue;
     entry[User_byte] = Free_mark;
     Mark_blocks(kd, entry, 0);
   }
@@ -116,7 +112,7 @@ std::string Cell_text(const Slot& slot, int32_t size_k) {
 
 int Listed_slot(const KD_state& kd, const Slot& key) {
   for (int l = 0; l < kd.layout->dir_entries; ++l)
-    if (std::equal(key.begin(), key.begin() + File_key_size, kd.File_tab[l].begin())) return l;
+    if (Same_file_key(key.data(), kd.File_tab[l].data())) return l;
   return -1;
 }
 

@@ -11,8 +11,6 @@ namespace {
 
 bool In_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
 
-bool Same_file(const uint8_t* a, const uint8_t* b) { return std::equal(a, a + File_key_size, b); }
-
 // Calls each(block) for every block number of an entry that lies in the data area.
 template <typename Each>
 void For_data_blocks(const KD_state& kd, const uint8_t* entry, Each each) {
@@ -46,7 +44,7 @@ void Map_blocks(const KD_state& kd, Disk_map& map) {
         first_claim[b] = static_cast<int16_t>(e);
         owner.use = slot >= 0 ? Block_use::File : Block_use::Unlisted;
         owner.slot = static_cast<int16_t>(slot);
-      } else if (!Same_file(kd.Entry(first_claim[b]), entry)) {
+      } else if (!Same_file_key(kd.Entry(first_claim[b]), entry)) {
         owner.use = Block_use::Files;
         if (owner.slot < 0) owner.slot = static_cast<int16_t>(slot);
       }
@@ -76,7 +74,7 @@ std::vector<int> Claimed_blocks(const KD_state& kd, int slot) {
   std::vector<int> blocks;
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (In_use(entry) && Same_file(entry, kd.File_tab[slot].data()))
+    if (In_use(entry) && Same_file_key(entry, kd.File_tab[slot].data()))
       For_data_blocks(kd, entry, [&](int b) { blocks.push_back(b); });
   }
   std::sort(blocks.begin(), blocks.end());

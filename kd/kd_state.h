@@ -7,6 +7,7 @@
 // checksum table, and a floppy's, linear after a system area; what differs is Layout data.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -154,6 +155,13 @@ inline const std::string No_files_text = "\xED\xE5\xF2 \xF4\xE0\xE9\xEB\xEE\xE2"
 // Blanks the image: formatted empty directory, matching checksums, empty listing; a
 // floppy's system area is left as it is. Cur_entry, Cur_blocks and Rec_buf are too.
 void Clear_KD(KD_state& kd);
+
+// Whether two entries (or slots) carry the same file key: user, name and extension. The
+// user and first name byte, which tell most entries apart, are compared first: directory
+// passes compare every entry with every file.
+inline bool Same_file_key(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && std::equal(a + 2, a + File_key_size, b + 2);
+}
 
 // A blank floppy: every byte 0xE5, its system area too, then an empty directory.
 void Blank_floppy(KD_state& kd);

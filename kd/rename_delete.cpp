@@ -13,7 +13,7 @@ bool Rename_file(KD_state& kd, int slot, const Slot& key) {
   const Slot& old_key = kd.File_tab[slot];  // unchanged until the rescan
   for (int i = 0; i < kd.layout->dir_entries; ++i) {
     uint8_t* entry = &kd.KD_image[kd.layout->top_down_offset(i)];
-    if (std::equal(entry, entry + File_key_size, old_key.begin()))
+    if (Same_file_key(entry, old_key.data()))
       std::copy_n(key.begin(), File_key_size, entry);
   }
   Refresh_after_change(kd);

@@ -84,14 +84,19 @@ void Print_help(std::FILE* to) {
                "is the file in slot N of ls --json. add and pack say which host files get\n"
                "another name (--quiet: they do not). --text converts LF <-> CR LF and ^Z.\n"
                "--disk K: every command but cp, split and join acts on disk K of a file of\n"
-               "several disks (ls and check take every disk without it); cp takes\n"
+               "several disks (ls, check and map take every disk without it); cp takes\n"
                "--from-disk K and --to-disk K.\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
                "See man kdtool for more.\n");
 }
 
 void Print_command_help(const Command& command, std::FILE* to) {
-  std::fprintf(to, "usage: kdtool %s\n%s\nSee man kdtool for more.\n", command.usage, command.help);
+  std::fprintf(to, "usage: kdtool %s\n%s\n", command.usage, command.help);
+  // Every option the command takes (the shell's completion reads this line too).
+  std::string options;
+  for (const std::string& flag : command.flags) options += " " + flag;
+  if (!options.empty()) std::fprintf(to, "options:%s\n", options.c_str());
+  std::fprintf(to, "See man kdtool for more.\n");
 }
 
 const Command* Find_command(const std::string& name) {

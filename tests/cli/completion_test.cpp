@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kdtool's bash completion, driven in a real bash for a table of command lines: commands,
+// options, disk numbers, image files, and names inside an image quoted for the shell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kd/kd_state.h"
+#include "support/image_fixture.h"
+#include "support/kdtool_process.h"
+
+namespace {
+
+// A command line being completed: its words, the last the one under the cursor.
+struct Line {
+  std::vector<std::string> words;
+  std::string candidates;  // one per line, as COMPREPLY holds them
+};
+
+class Completion : public kd::test::Kdtool_process {
+ protected:
+  Completion() {
+    auto kd = kd::test::Blank_state();
+    kd::test::Add_bytes(*kd, "A", "COM", kd::test::Pattern(300));
+    kd::test::Add_bytes(*kd, "MY FILE", "TXT", kd::test::Pattern(10), 3);
+    kd::test::Add_bytes(*kd, "A&B", "BIN", {}, 0);
+    kd::test::Add_bytes(*kd, "O\"K", "", {}, 15);
+    Write_image(*kd, "a.edd");
+    Write_image(*kd, "odd.bin");
+    Write_image(*kd, "big.dat");
+    std::vector<uint8_t> two(kd->KD_image.begin(), kd->KD_image.end());
+    auto second = kd::test::Blank_state();
+    kd::test::Add_bytes(*second, "SECOND", "DSK", {});
+    two.insert(two.end(), second->KD_image.begin(), second->KD_image.end());
+    kd::test::Write_file(dir.Path("two.edd"), two);
+    Write_image(*kd::test::Blank_state(kd::Floppy_80), "f.fdd");
+    kd::test::Write_file(dir.Path("notes.txt"), kd::test::Pattern(100));
+    std::filesystem::create_directory(dir.Path("sub"));
+  }
+  // What _kdtool puts in COMPREPLY for the words, in a bash started in the test folder.
+  std::string Complete(const std::vector<std::string>& words) {
+    std::string array;
+    for (const std::string& word : words) array += " '" + word + "'";  // the words hold no '
+    const std::string script = "source '" SOURCE_DIR "/data/kdtool.bash-completion'\n"
+                               "COMP_WORDS=(" + array + ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
+                               "\n_kdtool\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    kd::test::Write_file(dir.Path(".script"), {script.begin(), script.end()});
+    const std::string command = "cd '" + dir.Root().string() + "' && PATH='" +
+                                std::filesystem::path(KDTOOL_PATH).parent_path().string() +
+                                "':$PATH bash --norc .script >.out 2>.err";
+    EXPECT_EQ(std::system(command.c_str()), 0) << Text(".err");
+    std::string out = Text(".out");
+    std::filesystem::remove(dir.Path(".out"));
+    std::filesystem::remove(dir.Path(".err"));
+    return out == "\n" ? "" : out;
+  }
+};
+
+TEST_F(Completion, CommandsOptionsDisksImagesAndNames) {
+  const Line lines[] = {
+      {{"kdtool", "m"}, "map\n"},
+      {{"kdtool", "--v"}, "--version\n"},
+      {{"kdtool", "help", "un"}, "unpack\n"},
+      {{"kdtool", "ls", "--"}, "--json\n--disk\n"},
+      {{"kdtool", "cp", "a.edd", "*:*.*", "two.edd", "--t"}, "--to-disk\n"},
+      {{"kdtool", "new", "x.fdd", "--floppy", ""}, "80\n82\n"},
+      {{"kdtool", "ls", "two.edd", "--disk", ""}, "1\n2\n"},
+      {{"kdtool", "cp", "a.edd", "*:*.*", "two.edd", "--to-disk", ""}, "1\n2\n"},
+      {{"kdtool", "get", "f.fdd", "--disk", ""}, "1\n"},
+      // Images only, .edd, .fdd and .bin first, then folders.
+      {{"kdtool", "ls", ""}, "a.edd\nf.fdd\nodd.bin\ntwo.edd\nbig.dat\nsub/\n"},
+      {{"kdtool", "check", "t"}, "two.edd\n"},
+      {{"kdtool", "add", "a.edd", "n"}, "notes.txt\n"},
+      {{"kdtool", "unpack", "a.edd", ""}, "sub/\n"},
+      // Names inside the image, quoted for the shell.
+      {{"kdtool", "get", "a.edd", ""}, "0:A.COM\n3:MY\\ FILE.TXT\n0:A\\&B.BIN\n15:O\\\"K\n"},
+      {{"kdtool", "rm", "a.edd", "3:"}, "3:MY\\ FILE.TXT\n"},
+      {{"kdtool", "rm", "a.edd", "3:MY\\ F"}, "3:MY\\ FILE.TXT\n"},
+      {{"kdtool", "ren", "a.edd", "0:A.COM", ""}, ""},
+      {{"kdtool", "get", "two.edd", "--disk", "2", ""}, "0:SECOND.DSK\n"},
+      {{"kdtool", "cp", "a.edd", "0:A"}, "0:A.COM\n0:A\\&B.BIN\n"},
+  };
+  for (const Line& line : lines) {
+    std::string words;
+    for (const std::string& word : line.words) words += word + " ";
+    SCOPED_TRACE(words);
+    EXPECT_EQ(Complete(line.words), line.candidates);
+  }
+}
+
+TEST_F(Completion, NothingTypedIsRun) {
+  Complete({"kdtool", "ls", "$(touch ran)", "`touch ran`", ""});
+  Complete({"kdtool", "$(touch ran)", "a.edd", "--disk", ""});
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("ran")));
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
+#include <span>
 
 namespace kd {
 namespace {
@@ -36,30 +36,38 @@ void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
   }
 }
 
+// Each entry's record count and extent number, and at each file's first entry a missing
+// extent 0 or a gap: told entry by entry in directory order.
 void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
+  std::array<int16_t, Max_dir_entries> by_file;  // the entries in use, file after file
+  std::array<std::span<const int16_t>, Max_dir_entries> file_of;  // each entry's file
+  size_t used = 0;
+  For_each_file(kd, [&](std::span<const int16_t> entries) {
+    std::copy(entries.begin(), entries.end(), by_file.begin() + used);
+    const std::span<const int16_t> file(by_file.data() + used, entries.size());
+    for (int e : entries) file_of[e] = file;
+    used += entries.size();
+  });
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
     if (!In_use(entry)) continue;
     if (entry[RC_byte] > Records_per_extent)
       problems.push_back({Kind::RC_too_big, e, -1, entry[RC_byte]});
-    bool first_of_file = true;
     const int extent = Extent_number(*kd.layout, entry);
-    std::set<int> extents;
-    for (int o = 0; o < kd.layout->dir_entries; ++o) {
-      const uint8_t* other = kd.Entry(o);
-      if (!Same_file_key(other, entry)) continue;
-      if (o < e) first_of_file = false;
-      if (o > e && Extent_number(*kd.layout, other) == extent)
+    const std::span<const int16_t> file = file_of[e];
+    for (int o : file)
+      if (o > e && Extent_number(*kd.layout, kd.Entry(o)) == extent)
         problems.push_back({Kind::Extent_twice, e, o, extent});
-      extents.insert(Extent_number(*kd.layout, other));
-    }
-    if (!first_of_file) continue;  // each file's extents are judged once
-    if (!extents.contains(0)) {
+    if (file[0] != e) continue;  // each file's extents are judged once, at its first entry
+    std::vector<int> extents;
+    for (int o : file) extents.push_back(Extent_number(*kd.layout, kd.Entry(o)));
+    std::sort(extents.begin(), extents.end());
+    if (extents[0] != 0) {
       problems.push_back({Kind::No_first_extent, e});
       continue;
     }
-    for (int x = 1; x < *extents.rbegin(); ++x)
-      if (!extents.contains(x)) problems.push_back({Kind::Extent_missing, e, -1, x});
+    for (int x = 1; x < extents.back(); ++x)
+      if (!std::binary_search(extents.begin(), extents.end(), x)) problems.push_back({Kind::Extent_missing, e, -1, x});
   }
 }
 

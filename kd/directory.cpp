@@ -110,6 +110,21 @@ std::string Cell_text(const Slot& slot, int32_t size_k) {
   return Key_text(slot) + " " + size + "K";
 }
 
+std::array<int16_t, Max_dir_entries> Listed_slots_of_entries(const KD_state& kd) {
+  std::array<int16_t, Max_dir_entries> slot_of_entry;
+  slot_of_entry.fill(-1);
+  int16_t files = 0;  // the scan lists first extents in directory order
+  for (int e = 0; e < kd.layout->dir_entries; ++e)
+    if (kd.Entry(e)[User_byte] < 0x10 && Extent_number(*kd.layout, kd.Entry(e)) == 0) slot_of_entry[e] = files++;
+  For_each_file(kd, [&](std::span<const int16_t> entries) {
+    int16_t slot = -1;
+    for (int e : entries)
+      if (slot < 0 && slot_of_entry[e] >= 0) slot = slot_of_entry[e];
+    for (int e : entries) slot_of_entry[e] = slot;
+  });
+  return slot_of_entry;
+}
+
 int Listed_slot(const KD_state& kd, const Slot& key) {
   for (int l = 0; l < kd.layout->dir_entries; ++l)
     if (Same_file_key(key.data(), kd.File_tab[l].data())) return l;

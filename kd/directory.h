@@ -36,6 +36,10 @@ void Del_file_kd(KD_state& kd, int slot);
 // The listing text of a listed file's cell (code page 1251), "A HELLO   COM  33K".
 std::string Cell_text(const Slot& slot, int32_t size_k);
 
+// For each directory entry, the listed slot of its file as the last scan listed it (the
+// first extent 0 of the file in directory order), or -1: free, or a file the scan did not list.
+std::array<int16_t, Max_dir_entries> Listed_slots_of_entries(const KD_state& kd);
+
 // The listed slot whose file key equals key's first 12 bytes, or -1.
 int Listed_slot(const KD_state& kd, const Slot& key);
 

@@ -20,12 +20,6 @@ void For_data_blocks(const KD_state& kd, const uint8_t* entry, Each each) {
   }
 }
 
-int Listed_slot_of(const KD_state& kd, const uint8_t* entry) {
-  Slot key{};
-  std::copy_n(entry, File_key_size, key.begin());
-  return Listed_slot(kd, key);
-}
-
 }  // namespace
 
 void Map_blocks(const KD_state& kd, Disk_map& map) {
@@ -34,10 +28,11 @@ void Map_blocks(const KD_state& kd, Disk_map& map) {
   for (int b = 0; b < map.count; ++b) map.blocks[b] = {b < 2 ? Block_use::Directory : Block_use::Free};
   std::array<int16_t, Max_blocks> first_claim;  // the entry that claimed each block first
   first_claim.fill(-1);
+  const auto slot_of_entry = Listed_slots_of_entries(kd);
   for (int e = 0; e < layout.dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
     if (!In_use(entry)) continue;
-    const int slot = Listed_slot_of(kd, entry);
+    const int slot = slot_of_entry[e];
     For_data_blocks(kd, entry, [&](int b) {
       Block_owner& owner = map.blocks[b];
       if (first_claim[b] < 0) {
@@ -57,11 +52,12 @@ void Map_blocks(const KD_state& kd, Disk_map& map) {
 
 std::vector<int> Claimants(const KD_state& kd, int block) {
   std::vector<int> slots;
+  const auto slot_of_entry = Listed_slots_of_entries(kd);
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
     if (!In_use(entry)) continue;
     For_data_blocks(kd, entry, [&](int b) {
-      if (b == block) slots.push_back(Listed_slot_of(kd, entry));
+      if (b == block) slots.push_back(slot_of_entry[e]);
     });
   }
   std::erase(slots, -1);

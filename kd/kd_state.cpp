@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace kd {
@@ -135,6 +136,23 @@ void Clear_KD(KD_state& kd) {
   kd.Blok_map[0] = kd.Blok_map[1] = 1;
   for (auto& cell : kd.Tab_fn) cell.clear();
   kd.Tab_fn[0] = No_files_text;
+}
+
+void For_each_file(const KD_state& kd, const std::function<void(std::span<const int16_t> entries)>& each) {
+  std::array<int16_t, Max_dir_entries> order;
+  int n = 0;
+  for (int e = 0; e < kd.layout->dir_entries; ++e)
+    if (kd.Entry(e)[User_byte] < 0x10) order[n++] = static_cast<int16_t>(e);
+  std::sort(order.begin(), order.begin() + n, [&kd](int a, int b) {
+    const int key = std::memcmp(kd.Entry(a), kd.Entry(b), File_key_size);
+    return key != 0 ? key < 0 : a < b;
+  });
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && Same_file_key(kd.Entry(order[i]), kd.Entry(order[j]))) ++j;
+    each(std::span<const int16_t>(order.data() + i, static_cast<size_t>(j - i)));
+    i = j;
+  }
 }
 
 void Blank_floppy(KD_state& kd) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,11 @@ void Clear_KD(KD_state& kd);
 inline bool Same_file_key(const uint8_t* a, const uint8_t* b) {
   return a[0] == b[0] && a[1] == b[1] && std::equal(a + 2, a + File_key_size, b + 2);
 }
+
+// Calls each once per file of the directory with the numbers of its entries in use (users
+// 0..15, one file key), in directory order; files in key order. Directory passes take a
+// file's entries so rather than compare every entry with every other.
+void For_each_file(const KD_state& kd, const std::function<void(std::span<const int16_t> entries)>& each);
 
 // A blank floppy: every byte 0xE5, its system area too, then an empty directory.
 void Blank_floppy(KD_state& kd);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the README's pictures of the main window (in Russian and in English), its Правка
-// menu, the rename dialog, a viewer, a floppy's window beside a quasi-disk's and a disk map
+// Draws the README's pictures of the main window (in Russian and in English), its Образ and
+// Правка menus, the rename dialog, a viewer, a floppy's window beside a quasi-disk's and a disk map
 // into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
   QTest::qWait(100);
   saved = edit_menu->grab().toImage().save(folder + "/edit_menu.png") && saved;
   edit_menu->hide();
+  auto* image_menu = e.form.findChild<QMenu*>("File1");
+  image_menu->popup(e.form.mapToGlobal(QPoint(10, 20)));
+  QTest::qWait(100);
+  saved = image_menu->grab().toImage().save(folder + "/image_menu.png") && saved;
+  image_menu->hide();
 
   e.form.findChild<Dir_grid*>("Tab_fn")->Select_only(1);  // NOTES.TXT
   e.Action("FileViewItem")->trigger();

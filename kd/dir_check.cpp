@@ -10,14 +10,12 @@ namespace {
 
 using Kind = Dir_problem::Kind;
 
-bool In_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
-
 void Check_blocks(const KD_state& kd, std::vector<Dir_problem>& problems) {
   std::array<int, Max_blocks> owner;  // the first entry that listed each block, or -1
   owner.fill(-1);
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (!In_use(entry)) continue;
+    if (!Entry_in_use(entry)) continue;
     for (int k = 0; k < Blocks_in_extent(*kd.layout); ++k) {
       const int b = Block_number(*kd.layout, entry + Blocks_byte, k);
       if (b == 0) continue;
@@ -50,7 +48,7 @@ void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
   });
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (!In_use(entry)) continue;
+    if (!Entry_in_use(entry)) continue;
     if (entry[RC_byte] > Records_per_extent)
       problems.push_back({Kind::RC_too_big, e, -1, entry[RC_byte]});
     const int extent = Extent_number(*kd.layout, entry);

@@ -115,7 +115,7 @@ std::array<int16_t, Max_dir_entries> Listed_slots_of_entries(const KD_state& kd)
   slot_of_entry.fill(-1);
   int16_t files = 0;  // the scan lists first extents in directory order
   for (int e = 0; e < kd.layout->dir_entries; ++e)
-    if (kd.Entry(e)[User_byte] < 0x10 && Extent_number(*kd.layout, kd.Entry(e)) == 0) slot_of_entry[e] = files++;
+    if (Entry_in_use(kd.Entry(e)) && Extent_number(*kd.layout, kd.Entry(e)) == 0) slot_of_entry[e] = files++;
   For_each_file(kd, [&](std::span<const int16_t> entries) {
     int16_t slot = -1;
     for (int e : entries)

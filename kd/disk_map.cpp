@@ -9,8 +9,6 @@
 namespace kd {
 namespace {
 
-bool In_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
-
 // Calls each(block) for every block number of an entry that lies in the data area.
 template <typename Each>
 void For_data_blocks(const KD_state& kd, const uint8_t* entry, Each each) {
@@ -31,7 +29,7 @@ void Map_blocks(const KD_state& kd, Disk_map& map) {
   const auto slot_of_entry = Listed_slots_of_entries(kd);
   for (int e = 0; e < layout.dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (!In_use(entry)) continue;
+    if (!Entry_in_use(entry)) continue;
     const int slot = slot_of_entry[e];
     For_data_blocks(kd, entry, [&](int b) {
       Block_owner& owner = map.blocks[b];
@@ -55,7 +53,7 @@ std::vector<int> Claimants(const KD_state& kd, int block) {
   const auto slot_of_entry = Listed_slots_of_entries(kd);
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (!In_use(entry)) continue;
+    if (!Entry_in_use(entry)) continue;
     For_data_blocks(kd, entry, [&](int b) {
       if (b == block) slots.push_back(slot_of_entry[e]);
     });
@@ -70,7 +68,7 @@ std::vector<int> Claimed_blocks(const KD_state& kd, int slot) {
   std::vector<int> blocks;
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (In_use(entry) && Same_file_key(entry, kd.File_tab[slot].data()))
+    if (Entry_in_use(entry) && Same_file_key(entry, kd.File_tab[slot].data()))
       For_data_blocks(kd, entry, [&](int b) { blocks.push_back(b); });
   }
   std::sort(blocks.begin(), blocks.end());

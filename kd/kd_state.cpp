@@ -142,7 +142,7 @@ void For_each_file(const KD_state& kd, const std::function<void(std::span<const 
   std::array<int16_t, Max_dir_entries> order;
   int n = 0;
   for (int e = 0; e < kd.layout->dir_entries; ++e)
-    if (kd.Entry(e)[User_byte] < 0x10) order[n++] = static_cast<int16_t>(e);
+    if (Entry_in_use(kd.Entry(e))) order[n++] = static_cast<int16_t>(e);
   std::sort(order.begin(), order.begin() + n, [&kd](int a, int b) {
     const int key = std::memcmp(kd.Entry(a), kd.Entry(b), File_key_size);
     return key != 0 ? key < 0 : a < b;

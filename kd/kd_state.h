@@ -157,6 +157,9 @@ inline const std::string No_files_text = "\xED\xE5\xF2 \xF4\xE0\xE9\xEB\xEE\xE2"
 // floppy's system area is left as it is. Cur_entry, Cur_blocks and Rec_buf are too.
 void Clear_KD(KD_state& kd);
 
+// Whether a directory entry holds a file: a user byte of 0..15 (0xE5 marks a free one).
+inline bool Entry_in_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
+
 // Whether two entries (or slots) carry the same file key: user, name and extension. The
 // user and first name byte, which tell most entries apart, are compared first: directory
 // passes compare every entry with every file.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "cli/kdtool.h"
 #include "kd/checksum.h"
@@ -37,6 +38,7 @@ std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p) {
     case Kind::RC_too_big:
       return name + " has an extent of " + value + " records (at most 128)";
     case Kind::Extent_missing:
+      if (p.last > p.value) return name + " has no extents " + value + ".." + std::to_string(p.last) + " but a later one";
       return name + " has no extent " + value + " but a later one";
     case Kind::No_first_extent:
       return name + " has extents but no extent 0";
@@ -69,13 +71,15 @@ std::string Entries_text(const Problem_line& line) {
 std::string Directory_text(const kd::KD_state& kd, const std::vector<kd::Dir_problem>& problems) {
   if (problems.empty()) return "directory: ok\n";
   std::vector<Problem_line> lines;  // in the order first found
+  std::unordered_map<std::string, size_t> line_of_text;  // a damaged directory has thousands
   for (const auto& p : problems) {
     const std::string text = Problem_text(kd, p);
-    auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text == text; });
-    if (line == lines.end()) line = lines.insert(lines.end(), Problem_line{text, 0, {}});
-    ++line->count;
-    line->entries.insert(p.entry);
-    if (p.other >= 0) line->entries.insert(p.other);
+    const auto [at, is_new] = line_of_text.try_emplace(text, lines.size());
+    if (is_new) lines.push_back(Problem_line{text, 0, {}});
+    Problem_line& line = lines[at->second];
+    ++line.count;
+    line.entries.insert(p.entry);
+    if (p.other >= 0) line.entries.insert(p.other);
   }
   std::string text;
   for (const auto& line : lines) text += "directory: " + Entries_text(line) + ": " + line.text + "\n";

@@ -57,15 +57,17 @@ void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
       if (o > e && Extent_number(*kd.layout, kd.Entry(o)) == extent)
         problems.push_back({Kind::Extent_twice, e, o, extent});
     if (file[0] != e) continue;  // each file's extents are judged once, at its first entry
-    std::vector<int> extents;
-    for (int o : file) extents.push_back(Extent_number(*kd.layout, kd.Entry(o)));
-    std::sort(extents.begin(), extents.end());
+    std::array<int, Max_dir_entries> extents;
+    const auto end = std::transform(file.begin(), file.end(), extents.begin(),
+                                    [&kd](int o) { return Extent_number(*kd.layout, kd.Entry(o)); });
+    std::sort(extents.begin(), end);
     if (extents[0] != 0) {
       problems.push_back({Kind::No_first_extent, e});
       continue;
     }
-    for (int x = 1; x < extents.back(); ++x)
-      if (!std::binary_search(extents.begin(), extents.end(), x)) problems.push_back({Kind::Extent_missing, e, -1, x});
+    // The numbers between each extent and the next are missing, a run at a time.
+    for (auto x = extents.begin(); x + 1 < end; ++x)
+      if (x[1] > *x + 1) problems.push_back({Kind::Extent_missing, e, -1, *x + 1, x[1] - 1});
   }
 }
 

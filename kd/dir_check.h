@@ -17,7 +17,7 @@ struct Dir_problem {
     Block_shared,     // value: the block, claimed by entry and other of two files
     Block_twice,      // value: the block, listed twice in the file of entry
     RC_too_big,       // value: RC, above 128
-    Extent_missing,   // value: the extent number missing before a higher one of entry's file
+    Extent_missing,   // value..last: a run of extent numbers missing before a higher one of entry's file
     No_first_extent,  // entry's file has no extent 0
     Extent_twice,     // entry and other carry the same file key and extent number
     Bad_user,         // value: the user byte, neither 0..15 nor 0xE5 (the scan takes it as free)
@@ -26,6 +26,7 @@ struct Dir_problem {
   int entry;       // directory order, from 0
   int other = -1;  // the second entry, for Block_shared and Extent_twice
   int value = 0;
+  int last = 0;  // for Extent_missing: the last number of the run (one problem, not thousands)
 };
 
 // Every problem of the directory: user bytes, then blocks, then extents. Entries with a user byte

@@ -50,20 +50,38 @@ void Read_dir_kd(KD_state& kd) {
   for (int l = 0; l < Max_dir_entries; ++l) kd.File_tab[l].fill(Free_mark);
 
   int files = 0;
+  std::array<int16_t, Max_dir_entries> slot_of_entry;
+  slot_of_entry.fill(-1);
   for (int e = 0; e < entries && files < entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
-    if (entry[User_byte] >= 0x10) continue;
+    if (!Entry_in_use(entry)) continue;
     --kd.Free_dir;
-    if (Extent_number(*kd.layout, entry) == 0) std::copy_n(entry, Slot_size, kd.File_tab[files++].begin());
+    if (Extent_number(*kd.layout, entry) != 0) continue;
+    slot_of_entry[e] = static_cast<int16_t>(files);
+    std::copy_n(entry, Slot_size, kd.File_tab[files++].begin());
   }
   if (files == 0) {
     kd.Tab_fn[0] = No_files_text;
     return;
   }
+  // As Read_size_file gives it for each slot, with one pass over each file's entries rather
+  // than two over the whole directory per slot.
+  std::array<int32_t, Max_dir_entries> size_of_slot{};
+  // A file without a first extent is not listed, and its blocks stay free.
+  For_each_file(kd, [&](std::span<const int16_t> file_entries) {
+    if (std::none_of(file_entries.begin(), file_entries.end(), [&](int e) { return slot_of_entry[e] >= 0; }))
+      return;
+    uint32_t records = 0;
+    for (int e : file_entries) {
+      Mark_blocks(kd, kd.Entry(e), 1);
+      records += kd.Entry(e)[RC_byte];
+    }
+    for (int e : file_entries)
+      if (slot_of_entry[e] >= 0) size_of_slot[slot_of_entry[e]] = Size_k(*kd.layout, records);
+  });
   for (int l = 0; l < files; ++l) {
-    const int32_t size = Read_size_file(kd, l);
-    kd.Free_K -= size;
-    kd.Tab_fn[l] = Cell_text(kd.File_tab[l], size);
+    kd.Free_K -= size_of_slot[l];
+    kd.Tab_fn[l] = Cell_text(kd.File_tab[l], size_of_slot[l]);
   }
 }
 

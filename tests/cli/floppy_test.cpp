@@ -279,4 +279,21 @@ TEST_F(Floppy, DamagedFloppiesAreReportedAndNeverCrashKdtool) {
   }
 }
 
+// Extent numbers reach 8191 on a floppy: sixty-four files that skip from extent 0 to the last
+// are half a million missing extents, told as one run per file.
+TEST_F(Floppy, ThousandsOfMissingExtentsAreOneLinePerFile) {
+  auto kd = kd::test::Blank_state(kd::Floppy_80);
+  std::string lines;
+  for (int f = 0; f < 64; ++f) {
+    const std::string name = "F" + std::to_string(f);
+    kd::test::Put_entry(*kd, 2 * f, 0, name, "", 0, 1, {});
+    kd::test::Put_entry(*kd, 2 * f + 1, 0, name, "", 0, 1, {});
+    kd::Set_extent_number(*kd->layout, kd->Entry(2 * f + 1), 8191);
+    lines += "directory: entry " + std::to_string(2 * f) + ": 0:" + name +
+             " has no extents 1..8190 but a later one\n";
+  }
+  Write_image(*kd, "d.fdd");
+  Expect({"check d.fdd", 1, lines, ""});
+}
+
 }  // namespace

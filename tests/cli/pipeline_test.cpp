@@ -149,6 +149,8 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
        "directory: entry 0: 0:A has an extent of 129 records (at most 128)\n"},
       {"gap", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 128, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); Put_entry(kd, 1, 0, "A", "", 2, 1, {18}); },
        "directory: entry 0: 0:A has no extent 1 but a later one\n"},
+      {"a run of missing extents", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 128, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}); Put_entry(kd, 1, 0, "A", "", 255, 1, {18}); },
+       "directory: entry 0: 0:A has no extents 1..254 but a later one\n"},
       {"no first extent", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 1, 1, {2}); },
        "directory: entry 0: 0:A has extents but no extent 0\n"},
       {"same extent twice", [](auto& kd) { Put_entry(kd, 0, 0, "A", "", 0, 1, {2}); Put_entry(kd, 1, 0, "A", "", 0, 1, {3}); },

@@ -4,8 +4,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <compare>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace kd {
@@ -138,18 +138,40 @@ void Clear_KD(KD_state& kd) {
   kd.Tab_fn[0] = No_files_text;
 }
 
+namespace {
+
+// The file key of an entry (user, name, extension: 12 bytes) as two numbers that order as
+// the bytes do: the sort then compares numbers, not bytes.
+struct Keyed_entry {
+  uint64_t high;  // user and name
+  uint32_t low;   // extension
+  int16_t entry;
+  auto operator<=>(const Keyed_entry&) const = default;
+};
+
+template <class Number>
+Number Big_endian(const uint8_t* bytes) {
+  Number n = 0;
+  for (size_t i = 0; i < sizeof(Number); ++i) n = static_cast<Number>(n << 8 | bytes[i]);
+  return n;
+}
+
+}  // namespace
+
 void For_each_file(const KD_state& kd, const std::function<void(std::span<const int16_t> entries)>& each) {
-  std::array<int16_t, Max_dir_entries> order;
+  static_assert(File_key_size == sizeof(uint64_t) + sizeof(uint32_t));
+  std::array<Keyed_entry, Max_dir_entries> keyed;
   int n = 0;
-  for (int e = 0; e < kd.layout->dir_entries; ++e)
-    if (Entry_in_use(kd.Entry(e))) order[n++] = static_cast<int16_t>(e);
-  std::sort(order.begin(), order.begin() + n, [&kd](int a, int b) {
-    const int key = std::memcmp(kd.Entry(a), kd.Entry(b), File_key_size);
-    return key != 0 ? key < 0 : a < b;
-  });
+  for (int e = 0; e < kd.layout->dir_entries; ++e) {
+    const uint8_t* entry = kd.Entry(e);
+    if (Entry_in_use(entry))
+      keyed[n++] = {Big_endian<uint64_t>(entry), Big_endian<uint32_t>(entry + 8), static_cast<int16_t>(e)};
+  }
+  std::sort(keyed.begin(), keyed.begin() + n);
+  std::array<int16_t, Max_dir_entries> order;
   for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && Same_file_key(kd.Entry(order[i]), kd.Entry(order[j]))) ++j;
+    int j = i;
+    for (; j < n && keyed[j].high == keyed[i].high && keyed[j].low == keyed[i].low; ++j) order[j] = keyed[j].entry;
     each(std::span<const int16_t>(order.data() + i, static_cast<size_t>(j - i)));
     i = j;
   }

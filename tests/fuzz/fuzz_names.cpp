@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a host path through Get_fn, as rename dialog input through Make_fn and the
-// key filter, and as directory bytes through the default host name.
+// key filter, and as directory bytes through the default host name, the grid's cell text and
+// kdtool's listing text and JSON.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "cli/kdtool.h"
+#include "kd/directory.h"
 #include "kd/names.h"
 #include "kd/rename_input.h"
 
@@ -50,5 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string host_name = Default_host_name(image_bytes);
   Require(!host_name.empty() && host_name != "." && host_name != "..");
   for (char c : host_name) Require(c != '/' && c != '\\' && static_cast<uint8_t>(c) >= 0x20);
+
+  // A JSON string holds no raw control character; a listing line holds no line break.
+  for (const std::string& field : {kdtool::Json_string(kdtool::Field_bytes(image_bytes, Name_byte, 8)),
+                                   kdtool::Json_string(kdtool::Field_bytes(image_bytes, Ext_byte, 3))})
+    for (char c : field) Require(static_cast<unsigned char>(c) >= 0x20);
+  const int32_t size_k = size > Slot_size ? data[Slot_size] * 8 : 0;
+  for (char c : kdtool::Printable(Cell_text(image_bytes, size_k))) Require(c != '\n' && c != '\r' && c != 0x1B);
   return 0;
 }

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any image, as a quasi-disk and as a floppy, through what every command does first and fast: the scan, the checksum pass,
-// the directory check, the disk map, kdtool's listing text and JSON, and the copy-out of one
-// file that the input chooses. The invariants are checked after each.
+// Any image, as a quasi-disk and as a floppy, through what every command does first and
+// fast: the scan, the checksum pass, the directory check, the disk map, and the copy-out of
+// one file that the input chooses. The invariants are checked after each.
 #include <cstdlib>
 #include <memory>
 
-#include "cli/kdtool.h"
 #include "fuzz_input.h"
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
@@ -21,17 +20,11 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
+// The listing's own invariants; what its names read as is the names target's.
 void Check_listing(const KD_state& kd) {
   Require(kd.Free_dir >= 0 && kd.Free_dir <= kd.layout->dir_entries);
-  for (int l = 0; l < kd.layout->dir_entries; ++l) {
-    if (!Slot_is_listed(kd, l)) continue;
-    const Slot& slot = kd.File_tab[l];
-    // A JSON string holds no raw control character; a listing line holds no line break.
-    for (const std::string& field : {kdtool::Json_string(kdtool::Field_bytes(slot, Name_byte, 8)),
-                                     kdtool::Json_string(kdtool::Field_bytes(slot, Ext_byte, 3))})
-      for (char c : field) Require(static_cast<unsigned char>(c) >= 0x20);
-    for (char c : kdtool::Printable(kd.Tab_fn[l])) Require(c != '\n' && c != '\r' && c != 0x1B);
-  }
+  for (int l = 0; l < kd.layout->dir_entries; ++l)
+    Require(Slot_is_listed(kd, l) ? !kd.Tab_fn[l].empty() : l > 0 || kd.Tab_fn[0] == No_files_text);
 }
 
 void Scan(KD_state& kd, const uint8_t* data, size_t size) {

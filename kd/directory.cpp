@@ -124,8 +124,10 @@ void Del_file_kd(KD_state& kd, int slot) {
 
 std::string Cell_text(const Slot& slot, int32_t size_k) {
   char size[16];
-  std::snprintf(size, sizeof size, "%3d", static_cast<int>(size_k));
-  return Key_text(slot) + " " + size + "K";
+  std::snprintf(size, sizeof size, " %3dK", static_cast<int>(size_k));
+  std::string text = Key_text(slot);  // built in place: the scan makes one per listed file
+  text += size;
+  return text;
 }
 
 std::array<int16_t, Max_dir_entries> Listed_slots_of_entries(const KD_state& kd) {

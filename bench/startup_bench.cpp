@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's whole start-up as a process (libraries, windows, the first paint) against a
-// bare Qt main window's, offscreen: each program is started, left until it has been idle
-// for a while, and killed; its CPU time comes from the kernel's accounting.
-// Usage: startup_bench KVASAR BARE_WINDOW [runs]
+// Qt main window of its size that shows one line of text (the floor of any window that draws
+// text) and against a bare one, offscreen: each program is started, left until it has been
+// idle for a while, and killed; its CPU time and peak memory come from the kernel.
+//
+// The programs run side by side, round after round (text window, editor, bare window), and
+// the figures are the medians of each round's ratios, so that all see the same machine. Each
+// round is run under two sets of fonts, through fontconfig rules of the system with only
+// these folders: the fonts a Debian desktop installs (fonts-dejavu-core, fonts-noto-core,
+// fonts-noto-mono, fonts-urw-base35; scripts/deps installs them) and fonts-dejavu-core alone.
+//
+// Usage: startup_bench KVASAR BARE_WINDOW [rounds]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,11 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,14 +46,21 @@ long Ticks_of(pid_t pid) {
 
 struct Run {
   double cpu_ms;
-  long peak_kib;
+  double peak_mib;
+};
+
+struct Font_set {
+  const char* name;
+  fs::path config;  // a fontconfig file; its cache lives beside it
 };
 
 // Starts the program, waits until its CPU time has not moved for half a second, kills it.
-Run Start_once(const char* program, const char* argument) {
+Run Start_once(const char* program, const char* argument, const Font_set& fonts) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("FONTCONFIG_FILE", fonts.config.c_str(), 1);
+    setenv("XDG_CACHE_HOME", fonts.config.parent_path().c_str(), 1);
     if (!freopen("/dev/null", "w", stderr)) _exit(127);
     execl(program, program, argument, static_cast<char*>(nullptr));
     _exit(127);
@@ -60,7 +78,29 @@ Run Start_once(const char* program, const char* argument) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss};
+  return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss / 1024.0};
+}
+
+// A fontconfig file in its own folder: the system's rules, only the given font folders.
+Font_set Make_font_set(const char* name, const fs::path& folder, const std::vector<fs::path>& font_dirs) {
+  fs::create_directories(folder);
+  std::ofstream config(folder / "fonts.conf");
+  config << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            "<fontconfig>\n  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n";
+  for (const fs::path& dir : font_dirs) config << "  <dir>" << dir.string() << "</dir>\n";
+  config << "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n</fontconfig>\n";
+  return {name, folder / "fonts.conf"};
+}
+
+// fonts-dejavu-core's files alone (fonts-dejavu-extra shares their folder).
+fs::path Dejavu_core(const fs::path& folder) {
+  const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+  fs::create_directories(folder);
+  for (const char* face : {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSansMono", "DejaVuSansMono-Bold",
+                           "DejaVuSerif", "DejaVuSerif-Bold"})
+    if (fs::exists(dejavu / (std::string(face) + ".ttf")))
+      fs::create_symlink(dejavu / (std::string(face) + ".ttf"), folder / (std::string(face) + ".ttf"));
+  return folder;
 }
 
 double Median(std::vector<double> values) {
@@ -72,28 +112,49 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: startup_bench KVASAR BARE_WINDOW [runs]\n");
+    std::fprintf(stderr, "usage: startup_bench KVASAR BARE_WINDOW [rounds]\n");
     return 2;
   }
-  const int runs = argc > 3 ? std::atoi(argv[3]) : 30;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 30;
+  char folder_template[] = "/tmp/startup_bench.XXXXXX";
+  const fs::path work = mkdtemp(folder_template);
+  const Font_set font_sets[] = {
+      Make_font_set("desktop (DejaVu, Noto, URW base35)", work / "desktop",
+                    {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto",
+                     "/usr/share/fonts/opentype/urw-base35"}),
+      Make_font_set("fonts-dejavu-core alone", work / "dejavu", {Dejavu_core(work / "dejavu-core")}),
+  };
   const struct {
     const char* name;
     const char* program;
     const char* argument;
-  } programs[] = {{"kvasar", argv[1], nullptr},
-                  {"bare window", argv[2], nullptr},
-                  {"bare + text", argv[2], "text"}};
-  std::vector<double> cpu[3], peak[3];
-  for (int i = 0; i < runs; ++i)
-    for (int p = 0; p < 3; ++p) {  // side by side, so all see the same machine
-      const Run run = Start_once(programs[p].program, programs[p].argument);
-      cpu[p].push_back(run.cpu_ms);
-      peak[p].push_back(run.peak_kib / 1024.0);
+  } programs[] = {{"window with text", argv[2], "text"}, {"kvasar", argv[1], nullptr},
+                  {"bare window", argv[2], nullptr}};
+  for (const Font_set& fonts : font_sets) {
+    for (const auto& p : programs) Start_once(p.program, p.argument, fonts);  // fills the font cache
+    std::vector<double> cpu[3], peak[3], cpu_ratio[2], peak_ratio[2];
+    for (int i = 0; i < rounds; ++i) {
+      Run run[3];
+      for (int p = 0; p < 3; ++p) {
+        run[p] = Start_once(programs[p].program, programs[p].argument, fonts);
+        cpu[p].push_back(run[p].cpu_ms);
+        peak[p].push_back(run[p].peak_mib);
+      }
+      for (int anchor = 0; anchor < 2; ++anchor) {
+        const Run& floor = run[anchor == 0 ? 0 : 2];
+        cpu_ratio[anchor].push_back(run[1].cpu_ms / floor.cpu_ms);
+        peak_ratio[anchor].push_back(run[1].peak_mib / floor.peak_mib);
+      }
     }
-  for (int p = 0; p < 3; ++p)
-    std::printf("%-12s CPU %6.1f ms  peak %5.1f MiB  (medians of %d runs)\n", programs[p].name,
-                Median(cpu[p]), Median(peak[p]), runs);
-  std::printf("kvasar / bare window: %.2f; kvasar / bare window with text: %.2f\n",
-              Median(cpu[0]) / Median(cpu[1]), Median(cpu[0]) / Median(cpu[2]));
+    std::printf("fonts: %s\n", fonts.name);
+    for (int p = 0; p < 3; ++p)
+      std::printf("  %-17s CPU %6.1f ms  peak %5.1f MiB  (medians of %d runs)\n", programs[p].name,
+                  Median(cpu[p]), Median(peak[p]), rounds);
+    std::printf("  kvasar / window with text: CPU %.2f, peak memory %.2f (medians of the rounds' ratios)\n",
+                Median(cpu_ratio[0]), Median(peak_ratio[0]));
+    std::printf("  kvasar / bare window:      CPU %.2f, peak memory %.2f\n", Median(cpu_ratio[1]),
+                Median(peak_ratio[1]));
+  }
+  fs::remove_all(work);
   return 0;
 }

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kd/kd_state.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <compare>
 #include <cstdint>
-#include <new>
 
 namespace kd {
 namespace {
@@ -30,47 +27,6 @@ constexpr Layout Floppy(int32_t size) {
 }
 
 }  // namespace
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Address_sanitizer = true;
-#elif defined(__has_feature)
-constexpr bool Address_sanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool Address_sanitizer = false;
-#endif
-
-constexpr size_t Huge_page = size_t{2} << 20;
-// AddressSanitizer sees a read past the end of a buffer from operator new only.
-constexpr size_t Huge_from = Address_sanitizer ? SIZE_MAX : 256 * 1024;
-
-size_t Huge_pages_for(size_t n) { return (n + Huge_page - 1) / Huge_page * Huge_page; }
-
-}  // namespace
-
-void* Allocate_image_bytes(size_t n) {
-  if (n < Huge_from) return ::operator new(n);
-  // Map one huge page more than needed and trim it to a huge page boundary at both ends.
-  const size_t size = Huge_pages_for(n);
-  void* mapped = mmap(nullptr, size + Huge_page, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + Huge_page - 1) / Huge_page * Huge_page;
-  if (aligned > start) munmap(mapped, aligned - start);
-  munmap(reinterpret_cast<void*>(aligned + size), start + Huge_page - aligned);
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint; fine if refused
-  return reinterpret_cast<void*>(aligned);
-}
-
-void Free_image_bytes(void* p, size_t n) {
-  if (n < Huge_from) {
-    ::operator delete(p);
-  } else {
-    munmap(p, Huge_pages_for(n));
-  }
-}
 
 const Layout Quasi_disk{Image_size,  Dir_entries, Records_per_block, 1,
                         236,         true,        false,   0,        Entry_offset,

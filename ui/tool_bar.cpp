@@ -40,30 +40,32 @@ Space_tool_bar::Space_tool_bar(QWidget* parent, const QList<QAction*>& buttons)
     w->setFixedSize(width, 22);
     return addWidget(w);
   };
-  auto read_only_edit = [](const QString& text) {
-    auto* edit = new QLineEdit(text);
+  // Each widget is made a child of the bar at once: one unparented would lay out its text in
+  // the application's font, which the window does not use, and load that font for nothing.
+  auto read_only_edit = [this](const QString& text) {
+    auto* edit = new QLineEdit(text, this);
     edit->setReadOnly(true);
     return edit;
   };
   const char* const names[] = {"ToolButton9", "ToolButton1", "ToolButton2", "Undo_button",
                                "Redo_button"};
   for (int i = 0; i < buttons.size(); ++i) tool_button(names[i], buttons[i]);
-  auto* disk_label = new QLabel(QCoreApplication::translate("Space_tool_bar", "Диск"));
+  auto* disk_label = new QLabel(QCoreApplication::translate("Space_tool_bar", "Диск"), this);
   disk_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   disk_label->setContentsMargins(0, 0, 4, 0);
   disk_label_ = widget(disk_label, "Disk_label", Disk_label_width);
-  Disk_box = new QComboBox;
+  Disk_box = new QComboBox(this);
   Disk_box->setFocusPolicy(Qt::NoFocus);  // not in the tab order
   disk_box_ = widget(Disk_box, "Disk_box", Disk_box_width);
   Show_disks(1, 1);
-  widget(space_ = new QWidget, "ToolButton3", Space_width);
-  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "Занято")), "Label3", 47);
+  widget(space_ = new QWidget(this), "ToolButton3", Space_width);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "Занято"), this), "Label3", 47);
   widget(Edit2 = read_only_edit("0"), "Edit2", 33);
-  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "К")), "Label4", 9);
-  widget(new QWidget, "ToolButton4", 46);
-  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "Свободно")), "Label1", 67);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "К"), this), "Label4", 9);
+  widget(new QWidget(this), "ToolButton4", 46);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "Свободно"), this), "Label1", 67);
   widget(Edit1 = read_only_edit("234"), "Edit1", 33);
-  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "К")), "Label2", 9);
+  widget(new QLabel(QCoreApplication::translate("Space_tool_bar", "К"), this), "Label2", 9);
   for (int i = 0; i < layout()->count(); ++i)  // not centred in the bar's height
     layout()->itemAt(i)->setAlignment(Qt::AlignTop);
 }

@@ -56,11 +56,12 @@ QString Cp1251_printable() {
 
 namespace {
 
+// Each character's advance as one glyph: no text is laid out and shaped for it.
 bool One_width(const QFont& font, const QString& characters) {
   const QFontMetrics metrics(font);
-  const int width = metrics.horizontalAdvance(characters.left(1));
+  const int width = metrics.horizontalAdvance(characters.front());
   return std::all_of(characters.begin(), characters.end(),
-                     [&](QChar c) { return metrics.horizontalAdvance(QString(c)) == width; });
+                     [&](QChar c) { return metrics.horizontalAdvance(c) == width; });
 }
 
 }  // namespace

@@ -10,13 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
 
+#include "kd/code_pages.h"
 #include "kd/names.h"
 
 QString Host_name(const kd::Slot& key) { return From_cp1251(kd::Default_host_name(key)); }
@@ -33,16 +32,19 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
   return whole_if_none ? path : QString();
 }
 
+// By the core's table, as kdtool converts: a converter of Qt's would load ICU's tables at
+// start for the grid's first text.
 QString From_cp1251(const std::string& bytes) {
-  QStringDecoder decoder("windows-1251");
-  return decoder(QByteArray::fromStdString(bytes));
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  for (char byte : bytes) text += QChar(static_cast<char16_t>(kd::Cp1251_character(static_cast<uint8_t>(byte))));
+  return text;
 }
 
 std::string To_cp1251(const QString& text) {
-  QStringEncoder encoder("windows-1251");
-  QByteArray bytes = encoder(text);
-  bytes.replace('\x1A', '?');  // what the encoder puts for a character it cannot hold
-  return bytes.toStdString();
+  std::string bytes;
+  for (char32_t c : text.toUcs4()) bytes += static_cast<char>(kd::Cp1251_byte(c).value_or('?'));
+  return bytes;
 }
 
 QString Cp1251_printable() {

@@ -49,6 +49,7 @@ int32_t KS_kd(KD_state& kd) {
 std::vector<int> Wrong_sectors(const KD_state& kd) {
   std::vector<int> wrong;
   if (!kd.layout->checksums) return wrong;
+  wrong.reserve(Sector_count);  // a damaged table is wrong everywhere
   For_each_sector(kd.KD_image.data(), [&wrong](int s, uint8_t checksum, const uint8_t* entry) {
     if (!Entry_right(entry, checksum)) wrong.push_back(s);
   });

@@ -75,6 +75,7 @@ void Check_extents(const KD_state& kd, std::vector<Dir_problem>& problems) {
 
 std::vector<Dir_problem> Check_directory(const KD_state& kd) {
   std::vector<Dir_problem> problems;
+  problems.reserve(static_cast<size_t>(kd.layout->dir_entries));  // a damaged directory has many
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t user = kd.Entry(e)[User_byte];
     if (user >= 0x10 && user != Free_mark) problems.push_back({Kind::Bad_user, e, -1, user});

@@ -2,7 +2,6 @@
 #include "kd/directory.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "kd/checksum.h"
 #include "kd/names.h"
@@ -123,10 +122,11 @@ void Del_file_kd(KD_state& kd, int slot) {
 }
 
 std::string Cell_text(const Slot& slot, int32_t size_k) {
-  char size[16];
-  std::snprintf(size, sizeof size, " %3dK", static_cast<int>(size_k));
+  const std::string size = std::to_string(size_k);
   std::string text = Key_text(slot);  // built in place: the scan makes one per listed file
+  text.append(size.size() < 3 ? 4 - size.size() : 1, ' ');  // the size right-aligned in three
   text += size;
+  text += 'K';
   return text;
 }
 

@@ -2,14 +2,18 @@
 #include "kd/names.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kd {
 
 std::string Key_text(const Slot& slot) {
-  char user[4];
-  std::snprintf(user, sizeof user, "%X", slot[User_byte]);
-  return std::string(user) + " " + std::string(slot.begin() + Name_byte, slot.begin() + EX_byte);
+  constexpr char Hex[] = "0123456789ABCDEF";
+  const uint8_t user = slot[User_byte];
+  std::string text;  // the scan makes one per listed file: no formatting calls
+  if (user >= 16) text += Hex[user >> 4];
+  text += Hex[user & 15];
+  text += ' ';
+  text.append(slot.begin() + Name_byte, slot.begin() + EX_byte);
+  return text;
 }
 
 namespace {

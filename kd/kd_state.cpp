@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kd/kd_state.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <new>
 
 namespace kd {
 namespace {
@@ -27,6 +30,39 @@ constexpr Layout Floppy(int32_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Address_sanitizer = true;
+#elif defined(__has_feature)
+constexpr bool Address_sanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool Address_sanitizer = false;
+#endif
+
+// AddressSanitizer sees a read past the end of a buffer from operator new only.
+constexpr size_t Mapped_from = Address_sanitizer ? SIZE_MAX : 256 * 1024;
+
+}  // namespace
+
+void* Allocate_image_bytes(size_t n) {
+  if (n < Mapped_from) return ::operator new(n);
+  void* mapped = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  // One call for every page rather than a fault per page; without it (before Linux 5.14)
+  // the pages come as they are touched.
+  madvise(mapped, n, MADV_POPULATE_WRITE);
+  return mapped;
+}
+
+void Free_image_bytes(void* p, size_t n) {
+  if (n < Mapped_from) {
+    ::operator delete(p);
+  } else {
+    munmap(p, n);
+  }
+}
 
 const Layout Quasi_disk{Image_size,  Dir_entries, Records_per_block, 1,
                         236,         true,        false,   0,        Entry_offset,

@@ -98,7 +98,24 @@ void Set_extent_number(const Layout& layout, uint8_t* entry, int extent);
 // The data K of a file of records: whole blocks.
 int32_t Size_k(const Layout& layout, uint32_t records);
 
-using Image_bytes = std::vector<uint8_t>;
+// Image buffers from 256 K up are mapped with all their pages at once where the system can:
+// on some virtual machines a page fault per 4 K of a fresh buffer costs more than reading
+// the image itself. They take no more memory than their size. Smaller ones come from
+// operator new.
+void* Allocate_image_bytes(size_t n);
+void Free_image_bytes(void* p, size_t n);
+template <class T>
+struct Image_allocator {
+  using value_type = T;
+  Image_allocator() = default;
+  template <class U>
+  Image_allocator(const Image_allocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(Allocate_image_bytes(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { Free_image_bytes(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Image_allocator<U>&) const { return true; }
+};
+using Image_bytes = std::vector<uint8_t, Image_allocator<uint8_t>>;
 
 struct KD_state {
   explicit KD_state(const Layout& layout = Quasi_disk)

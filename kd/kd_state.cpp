@@ -76,11 +76,6 @@ const Layout* Layout_of_size(int64_t size) {
   return nullptr;
 }
 
-int Block_number(const Layout& layout, const uint8_t* blocks, int k) {
-  if (layout.block_number_size == 1) return blocks[k];
-  return blocks[2 * k] | blocks[2 * k + 1] << 8;
-}
-
 void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block) {
   if (layout.block_number_size == 1) {
     blocks[k] = static_cast<uint8_t>(block);

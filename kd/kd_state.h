@@ -88,7 +88,11 @@ const Layout* Layout_of_size(int64_t size);
 inline int Blocks_in_extent(const Layout& layout) {
   return Blocks_per_extent / layout.block_number_size;  // Blocks_per_extent bytes of them
 }
-int Block_number(const Layout& layout, const uint8_t* blocks, int k);
+// Inline: every directory pass reads each entry's block numbers.
+inline int Block_number(const Layout& layout, const uint8_t* blocks, int k) {
+  if (layout.block_number_size == 1) return blocks[k];
+  return blocks[2 * k] | blocks[2 * k + 1] << 8;
+}
 void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block);
 
 // The extent number of an entry (or slot): EX, plus 32 × S2 where the layout counts so.

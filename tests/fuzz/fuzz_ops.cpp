@@ -24,19 +24,19 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-// After each change: a sound listing, and the image marked changed. The checksum table is
-// checked once, after the last operation (a full pass per change would halve the speed).
-void Check_changed(const KD_state& kd) {
-  Require(kd.Free_dir >= 0 && kd.Free_dir <= kd.layout->dir_entries);
-  for (int l = 0; l < kd.layout->dir_entries; ++l)
-    if (!Slot_is_empty(kd, l)) Require(kd.File_tab[l][User_byte] < 16);
-  Require(kd.KD_changed == 1);
-}
-
 int Listed(const KD_state& kd) {
   int n = 0;
   while (n < kd.layout->dir_entries && Slot_is_listed(kd, n)) ++n;
   return n;
+}
+
+// After each change: a sound listing (the listed files first, the other slots blank), and
+// the image marked changed. The checksum table is checked once, after the last operation (a
+// full pass per change would halve the speed).
+void Check_changed(const KD_state& kd) {
+  Require(kd.Free_dir >= 0 && kd.Free_dir <= kd.layout->dir_entries);
+  for (int l = Listed(kd); l < kd.layout->dir_entries; ++l) Require(kd.File_tab[l][User_byte] == Free_mark);
+  Require(kd.KD_changed == 1);
 }
 
 void Copy_out(KD_state& kd, int slot) {

@@ -2,10 +2,13 @@
 // The editor's whole start-up as a process (libraries, windows, the first paint) against a
 // Qt main window of its size that shows one line of text (the floor of any window that draws
 // text) and against a bare one, offscreen: each program is started, left until it has been
-// idle for a while, and killed; its CPU time and peak memory come from the kernel.
+// idle for a while, and killed; its CPU time and peak memory come from the kernel. A third
+// floor shows that line in two faces, the proportional one and the one-width one, as any
+// editor with a one-width grid must load both.
 //
-// The programs run side by side, round after round (text window, editor, bare window), and
-// the figures are the medians of each round's ratios, so that all see the same machine. Each
+// The programs run side by side, round after round (text window, editor, bare window, two
+// faces), and the figures are the medians of each round's ratios, so that all see the same
+// machine. Each
 // round is run under two sets of fonts, through fontconfig rules of the system with only
 // these folders: the fonts a Debian desktop installs (fonts-dejavu-core, fonts-noto-core,
 // fonts-noto-mono, fonts-urw-base35; scripts/deps installs them) and fonts-dejavu-core alone.
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -108,6 +112,18 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// One program's figures against another's, round by round.
+struct Ratios {
+  std::vector<double> cpu, peak;
+  void Add(const Run& program, const Run& floor) {
+    cpu.push_back(program.cpu_ms / floor.cpu_ms);
+    peak.push_back(program.peak_mib / floor.peak_mib);
+  }
+  void Print(const char* what, const char* how) const {
+    std::printf("  %s CPU %.2f, peak memory %.2f%s\n", what, Median(cpu), Median(peak), how);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,31 +145,30 @@ int main(int argc, char** argv) {
     const char* program;
     const char* argument;
   } programs[] = {{"window with text", argv[2], "text"}, {"kvasar", argv[1], nullptr},
-                  {"bare window", argv[2], nullptr}};
+                  {"bare window", argv[2], nullptr}, {"two faces", argv[2], "two-faces"}};
+  constexpr int Programs = std::size(programs);
   for (const Font_set& fonts : font_sets) {
     for (const auto& p : programs) Start_once(p.program, p.argument, fonts);  // fills the font cache
-    std::vector<double> cpu[3], peak[3], cpu_ratio[2], peak_ratio[2];
+    std::vector<double> cpu[Programs], peak[Programs];
+    Ratios kvasar_to_text, kvasar_to_bare, two_faces_to_text;
     for (int i = 0; i < rounds; ++i) {
-      Run run[3];
-      for (int p = 0; p < 3; ++p) {
+      Run run[Programs];
+      for (int p = 0; p < Programs; ++p) {
         run[p] = Start_once(programs[p].program, programs[p].argument, fonts);
         cpu[p].push_back(run[p].cpu_ms);
         peak[p].push_back(run[p].peak_mib);
       }
-      for (int anchor = 0; anchor < 2; ++anchor) {
-        const Run& floor = run[anchor == 0 ? 0 : 2];
-        cpu_ratio[anchor].push_back(run[1].cpu_ms / floor.cpu_ms);
-        peak_ratio[anchor].push_back(run[1].peak_mib / floor.peak_mib);
-      }
+      kvasar_to_text.Add(run[1], run[0]);
+      kvasar_to_bare.Add(run[1], run[2]);
+      two_faces_to_text.Add(run[3], run[0]);
     }
     std::printf("fonts: %s\n", fonts.name);
-    for (int p = 0; p < 3; ++p)
+    for (int p = 0; p < Programs; ++p)
       std::printf("  %-17s CPU %6.1f ms  peak %5.1f MiB  (medians of %d runs)\n", programs[p].name,
                   Median(cpu[p]), Median(peak[p]), rounds);
-    std::printf("  kvasar / window with text: CPU %.2f, peak memory %.2f (medians of the rounds' ratios)\n",
-                Median(cpu_ratio[0]), Median(peak_ratio[0]));
-    std::printf("  kvasar / bare window:      CPU %.2f, peak memory %.2f\n", Median(cpu_ratio[1]),
-                Median(peak_ratio[1]));
+    kvasar_to_text.Print("kvasar / window with text:   ", " (medians of the rounds' ratios)");
+    kvasar_to_bare.Print("kvasar / bare window:        ", "");
+    two_faces_to_text.Print("two faces / window with text:", "");
   }
   fs::remove_all(work);
   return 0;

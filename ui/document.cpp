@@ -28,7 +28,7 @@ void Image_document::Clear() {
   Use_layout(kd::Quasi_disk);
   kd::Clear_KD(*kd_);
   kd_->KD_changed = 0;
-  file_.assign(kd::Image_size, 0);  // a single image, the state its disk
+  file_ = {};
   disk_ = 1;
   disk_formatted_ = true;
   steps_.clear();
@@ -42,7 +42,6 @@ void Image_document::New_floppy(const kd::Layout& layout) {
   Use_layout(layout);
   kd::Blank_floppy(*kd_);
   kd_->KD_changed = 0;
-  file_.assign(kd_->KD_image.begin(), kd_->KD_image.end());
 }
 
 bool Image_document::Take_file(kd::File_bytes file, const std::string& path) {
@@ -57,6 +56,7 @@ bool Image_document::Take_file(kd::File_bytes file, const std::string& path) {
 }
 
 const kd::File_bytes& Image_document::Whole_file() {
+  if (file_.empty()) file_.resize(kd_->KD_image.size());
   std::copy(kd_->KD_image.begin(), kd_->KD_image.end(), kd::Disk(file_, disk_).begin());
   return file_;
 }

@@ -27,7 +27,7 @@ class Image_document {
   kd::KD_state& State() { return *kd_; }
   const kd::KD_state& State() const { return *kd_; }
   int Disk() const { return disk_; }
-  int Disks() const { return kd::Disk_count(file_); }
+  int Disks() const { return file_.empty() ? 1 : kd::Disk_count(file_); }
   // False for a disk never formatted that the user chose not to format: it lists nothing and
   // has no room.
   bool Disk_formatted() const { return disk_formatted_; }
@@ -122,8 +122,10 @@ class Image_document {
   void Apply(const History_step& step, bool undoing);
 
   std::unique_ptr<kd::KD_state> kd_;
-  kd::File_bytes file_ = kd::File_bytes(kd::Image_size);
-  int disk_ = 1;  // 1..Disk_count(file_)
+  // Empty until a file is read or the whole file is asked for: a new document's one disk is
+  // the state's image, and an idle editor holds no second copy of it.
+  kd::File_bytes file_;
+  int disk_ = 1;  // 1..Disks()
   bool disk_formatted_ = true;
   std::string path_;
   std::unique_ptr<kd::Known_image_file> own_file_;  // as the last Open or Save left it

@@ -107,6 +107,32 @@ class Document_test : public QObject {
     QCOMPARE(doc.State_of(saved), kd::Known_image_file::State::Changed);
   }
 
+  // A new document's file is its one disk, whatever file the document held before.
+  void A_new_document_is_one_disk_as_its_file() {
+    kd::test::Temp_dir dir;
+    kd::test::Write_file(dir.Path("host.bin"), kd::test::Pattern(700));
+    for (const kd::Layout* layout : {&kd::Quasi_disk, &kd::Floppy_80}) {
+      Image_document doc;
+      QVERIFY(doc.Take_file(Three_disks(), dir.Path("r.bin")));
+      if (layout == &kd::Quasi_disk)
+        doc.Clear();
+      else
+        doc.New_floppy(*layout);
+      QCOMPARE(doc.Disks(), 1);
+      Image_document::Step add(doc, {});
+      QCOMPARE(doc.Add(kd::test::Key(0, "HOST", "BIN"), dir.Path("host.bin"), [](int64_t) {}, [](int64_t) {}),
+               kd::Add_outcome::Ok);
+      add.Done("добавление", {0});
+      const Bytes added = Image_of(doc.State());
+      QCOMPARE(Bytes(doc.Whole_file().begin(), doc.Whole_file().end()), added);
+      QCOMPARE(doc.Disks(), 1);
+      doc.Undo();
+      QCOMPARE(Bytes(doc.Whole_file().begin(), doc.Whole_file().end()), Image_of(doc.State()));
+      QVERIFY(Image_of(doc.State()) != added);
+      QCOMPARE(static_cast<int>(doc.Whole_file().size()), layout->image_size);
+    }
+  }
+
   void Two_documents_share_nothing() {
     kd::test::Temp_dir dir;
     kd::test::Write_file(dir.Path("host.bin"), kd::test::Pattern(100));

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Draws the editor's pictures as PNG files into ui/pictures/ from the pixel art below, and
-the program's icon at the desktop's sizes into data/icons/hicolor/.
+"""Draws the editor's pictures as BMP files into ui/pictures/ from the pixel art below, and
+the program's icon at the desktop's sizes as PNG files into data/icons/hicolor/.
 
-Run it after changing a picture; the PNG files are committed.
+The window's pictures are uncompressed BMP, which Qt reads itself in a copy: a PNG would
+load libpng and zlib at start for eleven small pictures. Run it after changing a picture;
+the files are committed.
 """
 import os
 import struct
@@ -216,6 +218,17 @@ def icon():
     return [''.join(r) for r in rows]
 
 
+def bmp(art):
+    """32 bits a pixel, rows top down, with an alpha mask in a version 4 header."""
+    height, width = len(art), len(art[0])
+    pixels = b''.join(bytes((b, g, r, a)) for row in art for (r, g, b, a) in (PALETTE[c] for c in row))
+    info = struct.pack('<IiiHHIIiiII', 108, width, -height, 1, 32, 3, len(pixels), 2835, 2835, 0, 0)
+    masks = struct.pack('<IIII', 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    info += masks + b'BGRs' + bytes(36 + 12)  # sRGB: no end points, no gamma
+    offset = 14 + len(info)
+    return struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset) + info + pixels
+
+
 def png(art):
     height, width = len(art), len(art[0])
     raw = b''.join(b'\0' + b''.join(bytes(PALETTE[c]) for c in row) for row in art)
@@ -244,8 +257,8 @@ def main():
     pictures = dict(PICTURES, icon=icon())
     for name, art in pictures.items():
         assert all(len(row) == len(art[0]) for row in art), name
-        with open(os.path.join(out, name + '.png'), 'wb') as f:
-            f.write(png(art))
+        with open(os.path.join(out, name + '.bmp'), 'wb') as f:
+            f.write(bmp(art))
     for size in ICON_SIZES:
         folder = os.path.join(here, '..', 'data', 'icons', 'hicolor', f'{size}x{size}', 'apps')
         os.makedirs(folder, exist_ok=True)

@@ -82,7 +82,7 @@ QFont Name_font() {
 }
 
 QPixmap Picture(const QString& name) {
-  QImageReader reader(":/pictures/" + name + ".png", "png");
+  QImageReader reader(":/pictures/" + name + ".bmp", "bmp");
   reader.setAutoDetectImageFormat(false);
   return QPixmap::fromImage(reader.read());
 }

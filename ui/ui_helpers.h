@@ -43,7 +43,7 @@ QFont Name_font();
 void Set_hint(QWidget* widget, const QString& hint);
 void Set_hint(QAction* action, const QString& hint);
 
-// One of the editor's pictures (ui/pictures/NAME.png), read by Qt's built-in PNG reader
+// One of the editor's pictures (ui/pictures/NAME.bmp), read by Qt's built-in BMP reader
 // alone: guessing the format would load every image-format plugin at start-up.
 QPixmap Picture(const QString& name);
 

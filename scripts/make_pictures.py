@@ -3,7 +3,7 @@
 """Draws the editor's pictures as BMP files into ui/pictures/ from the pixel art below, and
 the program's icon at the desktop's sizes as PNG files into data/icons/hicolor/.
 
-The window's pictures are uncompressed BMP, which Qt reads itself in a copy: a PNG would
+The window's pictures are uncompressed BMP, which Qt reads without any library: a PNG would
 load libpng and zlib at start for eleven small pictures. Run it after changing a picture;
 the files are committed.
 """

@@ -28,7 +28,7 @@ void Image_document::Clear() {
   Use_layout(kd::Quasi_disk);
   kd::Clear_KD(*kd_);
   kd_->KD_changed = 0;
-  file_ = {};
+  file_ = kd::File_bytes();  // and its buffer freed
   disk_ = 1;
   disk_formatted_ = true;
   steps_.clear();

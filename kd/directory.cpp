@@ -80,7 +80,7 @@ void Read_dir_kd(KD_state& kd) {
   });
   for (int l = 0; l < files; ++l) {
     kd.Free_K -= size_of_slot[l];
-    kd.Tab_fn[l] = Cell_text(kd.File_tab[l], size_of_slot[l]);
+    Write_cell_text(kd.Tab_fn[l], kd.File_tab[l], size_of_slot[l]);  // no allocation once a cell has room
   }
 }
 
@@ -121,12 +121,17 @@ void Del_file_kd(KD_state& kd, int slot) {
   }
 }
 
-std::string Cell_text(const Slot& slot, int32_t size_k) {
+void Write_cell_text(std::string& cell, const Slot& slot, int32_t size_k) {
   const std::string size = std::to_string(size_k);
-  std::string text = Key_text(slot);  // built in place: the scan makes one per listed file
-  text.append(size.size() < 3 ? 4 - size.size() : 1, ' ');  // the size right-aligned in three
-  text += size;
-  text += 'K';
+  cell = Key_text(slot);  // short enough to be copied into the cell's own room
+  cell.append(size.size() < 3 ? 4 - size.size() : 1, ' ');  // the size right-aligned in three
+  cell += size;
+  cell += 'K';
+}
+
+std::string Cell_text(const Slot& slot, int32_t size_k) {
+  std::string text;
+  Write_cell_text(text, slot, size_k);
   return text;
 }
 

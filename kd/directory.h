@@ -33,8 +33,10 @@ int32_t Poisk_v_kat(const KD_state& kd);
 // Frees every entry whose file key equals the slot's and releases its blocks; no rescan.
 void Del_file_kd(KD_state& kd, int slot);
 
-// The listing text of a listed file's cell (code page 1251), "A HELLO   COM  33K".
+// The listing text of a listed file's cell (code page 1251), "A HELLO   COM  33K"; written
+// into a cell, it reuses the cell's room, as each scan does for every listed file.
 std::string Cell_text(const Slot& slot, int32_t size_k);
+void Write_cell_text(std::string& cell, const Slot& slot, int32_t size_k);
 
 // For each directory entry, the listed slot of its file as the last scan listed it (the
 // first extent 0 of the file in directory order), or -1: free, or a file the scan did not list.

@@ -4,14 +4,15 @@
 // text) and against a bare one, offscreen: each program is started, left until it has been
 // idle for a while, and killed; its CPU time and peak memory come from the kernel. A third
 // floor shows that line in two faces, the proportional one and the one-width one, as any
-// editor with a one-width grid must load both.
+// editor with a one-width grid must load both; a fourth shows the kinds of controls the
+// editor has, empty, so that the editor's own cost beyond them can be told from Qt's.
 //
 // The programs run side by side, round after round (text window, editor, bare window, two
-// faces), and the figures are the medians of each round's ratios, so that all see the same
-// machine. Each
-// round is run under two sets of fonts, through fontconfig rules of the system with only
-// these folders: the fonts a Debian desktop installs (fonts-dejavu-core, fonts-noto-core,
-// fonts-noto-mono, fonts-urw-base35; scripts/deps installs them) and fonts-dejavu-core alone.
+// faces, controls), and the figures are the medians of each round's ratios, so that all see
+// the same machine. Each round is run under two sets of fonts, through fontconfig rules of
+// the system with only these folders: the fonts a Debian desktop installs (fonts-dejavu-core,
+// fonts-noto-core, fonts-noto-mono, fonts-urw-base35; scripts/deps installs them) and
+// fonts-dejavu-core alone.
 //
 // Usage: startup_bench KVASAR BARE_WINDOW [rounds]
 #include <signal.h>
@@ -145,12 +146,13 @@ int main(int argc, char** argv) {
     const char* program;
     const char* argument;
   } programs[] = {{"window with text", argv[2], "text"}, {"kvasar", argv[1], nullptr},
-                  {"bare window", argv[2], nullptr}, {"two faces", argv[2], "two-faces"}};
+                  {"bare window", argv[2], nullptr}, {"two faces", argv[2], "two-faces"},
+                  {"controls", argv[2], "controls"}};
   constexpr int Programs = std::size(programs);
   for (const Font_set& fonts : font_sets) {
     for (const auto& p : programs) Start_once(p.program, p.argument, fonts);  // fills the font cache
     std::vector<double> cpu[Programs], peak[Programs];
-    Ratios kvasar_to_text, kvasar_to_bare, two_faces_to_text;
+    Ratios kvasar_to_text, kvasar_to_bare, two_faces_to_text, controls_to_text, kvasar_to_controls;
     for (int i = 0; i < rounds; ++i) {
       Run run[Programs];
       for (int p = 0; p < Programs; ++p) {
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
       kvasar_to_text.Add(run[1], run[0]);
       kvasar_to_bare.Add(run[1], run[2]);
       two_faces_to_text.Add(run[3], run[0]);
+      controls_to_text.Add(run[4], run[0]);
+      kvasar_to_controls.Add(run[1], run[4]);
     }
     std::printf("fonts: %s\n", fonts.name);
     for (int p = 0; p < Programs; ++p)
@@ -169,6 +173,8 @@ int main(int argc, char** argv) {
     kvasar_to_text.Print("kvasar / window with text:   ", " (medians of the rounds' ratios)");
     kvasar_to_bare.Print("kvasar / bare window:        ", "");
     two_faces_to_text.Print("two faces / window with text:", "");
+    controls_to_text.Print("controls / window with text: ", "");
+    kvasar_to_controls.Print("kvasar / controls:           ", "");
   }
   fs::remove_all(work);
   return 0;

@@ -63,8 +63,7 @@ void Add(KD_state& kd, uint8_t choice, const uint8_t* data, size_t size) {
   if (Poisk_fn(kd, Cur_slot) != 0) return;
   // Up to 32 K, so that a file of several extents is written now and then.
   const std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, choice * 128u));
-  Add_file_bytes(kd, kd.Cur_entry(), bytes, [](int64_t) {});
-  Refresh_after_change(kd);
+  Add_file_bytes(kd, kd.Cur_entry(), bytes, [](int64_t) {});  // ends with the rescan
   Check_changed(kd);
 }
 

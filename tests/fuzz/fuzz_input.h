@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,26 +20,38 @@ constexpr int32_t Directory_start = 0x3E800;
 
 constexpr size_t Top_part = Image_size - Directory_start;  // from the directory to the end
 
-inline void Image_from_input(KD_state& kd, const uint8_t* data, size_t size) {
-  Clear_KD(kd);
-  if (!kd.layout->checksums) {
-    const size_t room = kd.KD_image.size() - static_cast<size_t>(kd.layout->system_size);
-    std::copy_n(data, std::min(size, room), kd.KD_image.begin() + kd.layout->system_size);
-    return;
+// Where an input of the given size lies in an image of the layout: one or two ranges.
+struct Range {
+  size_t offset, length;
+};
+inline std::array<Range, 2> Input_ranges(const Layout& layout, size_t size) {
+  if (!layout.checksums) {
+    const auto room = static_cast<size_t>(layout.image_size - layout.system_size);
+    return {{{static_cast<size_t>(layout.system_size), std::min(size, room)}, {0, 0}}};
   }
   const size_t n = std::min(size, static_cast<size_t>(Image_size));
-  std::copy_n(data, std::min(n, Top_part), kd.KD_image.begin() + Directory_start);
-  if (n > Top_part) std::copy_n(data + Top_part, n - Top_part, kd.KD_image.begin());
+  return {{{Directory_start, std::min(n, Top_part)}, {0, n > Top_part ? n - Top_part : 0}}};
+}
+
+inline void Put_input(KD_state& kd, const uint8_t* data, size_t size) {
+  for (const Range& r : Input_ranges(*kd.layout, size)) {
+    std::copy_n(data, r.length, kd.KD_image.begin() + static_cast<std::ptrdiff_t>(r.offset));
+    data += r.length;
+  }
+}
+
+inline void Image_from_input(KD_state& kd, const uint8_t* data, size_t size) {
+  Clear_KD(kd);
+  Put_input(kd, data, size);
 }
 
 // The input that gives the image; as many bytes as the image has (from 0xA000 on a floppy).
 inline std::vector<uint8_t> Input_from_image(const KD_state& kd) {
-  if (!kd.layout->checksums)
-    return {kd.KD_image.begin() + kd.layout->system_size, kd.KD_image.end()};
-  std::vector<uint8_t> input(Image_size);
-  uint8_t* data = input.data();
-  std::copy_n(kd.KD_image.begin() + Directory_start, Top_part, data);
-  std::copy_n(kd.KD_image.begin(), Directory_start, data + Top_part);
+  std::vector<uint8_t> input;
+  for (const Range& r : Input_ranges(*kd.layout, kd.KD_image.size())) {
+    const auto from = kd.KD_image.begin() + static_cast<std::ptrdiff_t>(r.offset);
+    input.insert(input.end(), from, from + static_cast<std::ptrdiff_t>(r.length));
+  }
   return input;
 }
 
@@ -50,5 +63,39 @@ void On_both_layouts(F f) {
   f(*quasi_disk);
   f(*floppy);
 }
+
+// A state of each layout for a target that writes no byte of the image but the checksum
+// table (which lies in the part an input's first bytes cover): each input takes the last
+// one's place, and the blank goes back only under the last input and the table, where
+// Clear_KD would blank the whole image (800 K on a floppy) for each input.
+class Reused_states {
+ public:
+  Reused_states() {
+    for (Kept& k : kept_) {
+      Clear_KD(*k.kd);
+      k.blank = k.kd->KD_image;
+    }
+  }
+
+  template <class F>
+  void On_both_layouts(const uint8_t* data, size_t size, F f) {
+    for (Kept& k : kept_) {
+      for (const Range& r : Input_ranges(*k.kd->layout, std::max(k.last_size, Top_part)))
+        std::copy_n(k.blank.begin() + static_cast<std::ptrdiff_t>(r.offset), r.length,
+                    k.kd->KD_image.begin() + static_cast<std::ptrdiff_t>(r.offset));
+      Put_input(*k.kd, data, size);
+      k.last_size = size;
+      f(*k.kd);
+    }
+  }
+
+ private:
+  struct Kept {
+    std::unique_ptr<KD_state> kd;
+    Image_bytes blank;
+    size_t last_size = 0;
+  };
+  Kept kept_[2] = {{std::make_unique<KD_state>(Quasi_disk)}, {std::make_unique<KD_state>(Floppy_80)}};
+};
 
 }  // namespace kd::fuzz

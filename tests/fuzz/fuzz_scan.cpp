@@ -28,7 +28,6 @@ void Check_listing(const KD_state& kd) {
 }
 
 void Scan(KD_state& kd, const uint8_t* data, size_t size) {
-  fuzz::Image_from_input(kd, data, size);
   Read_dir_kd(kd);
   Check_listing(kd);
   const int entries = kd.layout->dir_entries;
@@ -55,6 +54,7 @@ void Scan(KD_state& kd, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::On_both_layouts([&](KD_state& kd) { Scan(kd, data, size); });
+  static fuzz::Reused_states states;
+  states.On_both_layouts(data, size, [&](KD_state& kd) { Scan(kd, data, size); });
   return 0;
 }

@@ -72,6 +72,8 @@ QWidget* Controls(QMainWindow& window) {
   auto* grid = new QTableWidget(16, 4, client);
   grid->setGeometry(8, 40, 641, 340);
   grid->setFont(One_width_face());
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // as the editor's sixteen rows show
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->horizontalHeader()->setDefaultSectionSize(158);
   grid->verticalHeader()->setDefaultSectionSize(20);
   for (QHeaderView* header : {grid->horizontalHeader(), grid->verticalHeader()}) header->hide();

@@ -136,7 +136,7 @@ int Cmd_check(const Args& args) {
     }
     if (repair && !problems.empty()) report += "directory: not repaired (--repair mends checksums only)\n";
   });
-  if (repaired) kd::Save_image_file(path, file);
+  if (repaired) Warn(args, kd::Save_image_file(path, file));
   // Until it is put back or removed, what the image held before a write was cut short.
   for (const std::string& note : Backup_notes(path)) {
     report += "backup: " + note + "\n";

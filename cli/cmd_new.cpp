@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,7 +23,7 @@ void Replace_disk(const std::string& path, const kd::KD_state& disk, const Args&
                     Count_text(files, "file") + " (--force replaces the disk)");
   }
   std::copy(disk.KD_image.begin(), disk.KD_image.end(), kd::Disk(file, k).begin());
-  kd::Save_image_file(path, file);
+  Warn(args, kd::Save_image_file(path, file));
 }
 
 int Cmd_new(const Args& args) {
@@ -97,24 +96,6 @@ int Cmd_join(const Args& args) {
     file.insert(file.end(), part.begin(), part.end());
   }
   Create_image_file(path, file, args);
-  return 0;
-}
-
-int Cmd_restore(const Args& args) {
-  const std::string& path = args.operands[0];
-  Args quiet = args;  // the backup it puts back is no news
-  quiet.note_backups = false;
-  const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, quiet);
-  const std::vector<std::string> backups = kd::Backups_of(path);
-  if (backups.empty()) throw Failure("no backup of an interrupted write beside " + path);
-  if (backups.size() > 1) {
-    std::string text = "several interrupted writes left backups of " + path + "; put back the one you want with mv:";
-    for (const std::string& backup : backups) text += "\n  mv " + backup + " " + path;
-    throw Failure(text);
-  }
-  const kd::File_bytes old = Load_file(backups[0]);
-  kd::Save_image_file(path, old);
-  if (::unlink(backups[0].c_str()) != 0) throw kd::Host_error(kd::Host_op::Write, backups[0], errno);
   return 0;
 }
 

@@ -59,13 +59,19 @@ struct Args {
 };
 
 // The lock a command holds on its image from before it reads it: exclusive until the
-// changed image is saved, shared while it only reads. Says once on args.err when it waits
-// more than a second, and once when an interrupted write left a backup beside the image.
-kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args);
+// changed image is saved, shared while it only reads; "no such image file" where none is,
+// unless absent allows it (a command that makes the file). Says once on args.err when it
+// waits more than a second. When an interrupted write left a backup of the image, a reader
+// says so once, and a writer refuses: a later restore would undo its change.
+kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args,
+                          kd::Absent absent = kd::Absent::Refuse);
 
 // "IMAGE: a write was interrupted; its old content is in BACKUP (kdtool restore IMAGE puts it
-// back)", for each backup beside the image.
+// back)", for each backup of the image.
 std::vector<std::string> Backup_notes(const std::string& path);
+
+// Says a write's warning on args.err ("kdtool: warning: ..."), when there is one.
+void Warn(const Args& args, const std::string& warning);
 
 // Writes a whole new image file at path. Without --force only where no file is, decided as
 // it is put in place (another program may make one meanwhile: host file exists); with

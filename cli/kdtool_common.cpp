@@ -172,14 +172,25 @@ bool Args::Has(const std::string& flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
-kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args) {
+kd::Image_lock Lock_image(const std::string& path, kd::Lock_mode mode, const Args& args,
+                          kd::Absent absent) {
   kd::Image_lock lock(path, mode, [&] {
     std::fprintf(args.err, "kdtool: waiting for %s: another program is using it\n", path.c_str());
-  });
+  }, absent);
   // Under the lock: a writer that holds it may have a backup beside the image for a moment.
-  if (args.note_backups && args.noted_backups.insert(path).second)
+  if (!args.note_backups) return lock;
+  const std::vector<std::string> backups = kd::Backups_of(path);
+  if (mode == kd::Lock_mode::Exclusive && !backups.empty())
+    throw Failure(path + ": a write was interrupted; its old content is in " + backups[0] +
+                  "; nothing is changed while it is there: kdtool restore " + path +
+                  " puts it back, kdtool restore " + path + " --discard keeps the image as it is");
+  if (args.noted_backups.insert(path).second)
     for (const std::string& note : Backup_notes(path)) std::fprintf(args.err, "kdtool: %s\n", note.c_str());
   return lock;
+}
+
+void Warn(const Args& args, const std::string& warning) {
+  if (!warning.empty()) std::fprintf(args.err, "kdtool: warning: %s\n", warning.c_str());
 }
 
 std::vector<std::string> Backup_notes(const std::string& path) {
@@ -193,12 +204,12 @@ std::vector<std::string> Backup_notes(const std::string& path) {
 void Create_image_file(const std::string& path, std::span<const uint8_t> bytes, const Args& args) {
   const bool force = args.Has("--force");
   for (;;) {
-    const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
+    const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args, kd::Absent::Allow);
     struct stat st;
     const bool there = lstat(path.c_str(), &st) == 0;
     if (there && !force) throw Host_file_exists(path);
     try {
-      kd::Save_image_file(path, bytes, {}, there ? kd::Target::Any : kd::Target::New);
+      Warn(args, kd::Save_image_file(path, bytes, {}, there ? kd::Target::Any : kd::Target::New));
       return;
     } catch (const kd::Host_error& e) {
       if (e.op != kd::Host_op::Exists) throw;
@@ -348,7 +359,7 @@ void Save_disk(Disk_image& image, const std::string& damage, const Args& args) {
   kd::KS_kd(*image.kd);
   std::copy(image.kd->KD_image.begin(), image.kd->KD_image.end(),
             kd::Disk(image.file, image.disk).begin());
-  kd::Save_image_file(image.path, image.file);
+  Warn(args, kd::Save_image_file(image.path, image.file));
 }
 
 kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_user) {
@@ -481,7 +492,7 @@ bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links
   kd::Host_writer writer(path, links);
   const bool complete = Copy_file(kd, slot, args.Has("--text"),
                                   [&](const uint8_t* bytes, size_t n) { writer.Write(bytes, n); });
-  writer.Commit();
+  Warn(args, writer.Commit());
   return complete;
 }
 

@@ -56,7 +56,7 @@ const Command commands[] = {
      "write each disk of FILE as DIR/diskK.edd"},
     {"join", Cmd_join, 2, SIZE_MAX, {"--force"}, "join FILE EDD... [--force]",
      "make one file of the disks EDD..."},
-    {"restore", Cmd_restore, 1, 1, {}, "restore IMAGE",
+    {"restore", Cmd_restore, 1, 2, {"--discard"}, "restore IMAGE [BACKUP] [--discard]",
      "put back the image an interrupted write left"},
 };
 // clang-format on

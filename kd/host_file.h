@@ -77,6 +77,10 @@ enum class Links { Follow, Refuse };
 // Host_op::Exists, decided at that moment.
 enum class Target { Any, New };
 
+// Whether a file rewritten in place keeps its old content in a backup meanwhile: always,
+// but for the write that puts a backup back (the torn content is what it throws away).
+enum class Backup { Make, Skip };
+
 // A host file being written: a temporary file until Commit replaces the target with it.
 // Destroyed without Commit, it removes the temporary file and leaves the target as it was.
 // An existing target must be writable as it stands; the new file keeps its mode, owner and
@@ -85,11 +89,13 @@ enum class Target { Any, New };
 // file), and a file whose folder allows no new file. A file or a block device written in
 // place is collected whole and written at Commit with SIGINT, SIGTERM, SIGHUP and SIGQUIT
 // held, and a file's old content waits meanwhile in a backup beside it (Backup_prefix,
-// where the folder takes one), removed when the new content is on disk.
+// where the folder takes one), removed when the new content is on disk. The temporary file
+// stays locked until it has the target's name, so that no other writer takes it for a
+// killed one's.
 class Host_writer {
  public:
   explicit Host_writer(const std::string& path, Links links = Links::Follow,
-                       Target target = Target::Any);
+                       Target target = Target::Any, Backup backup = Backup::Make);
   ~Host_writer();
   Host_writer(const Host_writer&) = delete;
   Host_writer& operator=(const Host_writer&) = delete;
@@ -98,11 +104,17 @@ class Host_writer {
   // Writes what is pending and puts it on disk: after it, Commit only puts the new file in
   // place. Commit does it when it was not done.
   void Write_out();
-  void Commit();
+  // Returns a warning, or "": the new file is in place, but its folder could not be put on
+  // disk after it (a power cut may still bring the old name back), or an old backup's removal
+  // could not.
+  std::string Commit();
 
-  // For Commit_all: the file now at the target under a second name ("" when there is none
-  // or none can be made), and that file put back in place of the new one.
+  // For Commit_all: the file now at the target under a second name that the next writer
+  // removes once nobody holds it ("" when there is none or none can be made); the new file
+  // renamed into place and its folder put on disk; that file put back in place of the new one.
   std::string Keep_old() const;
+  void Rename_into_place();
+  void Sync_target_folder() const;
   void Put_back(const std::string& kept) const;
 
  private:
@@ -111,7 +123,7 @@ class Host_writer {
   void Write_in_place();
   void Flush();
   void Create_temp(const std::string& target, const struct stat* replaced, bool may_write_in_place);
-  void Put_in_place();
+  void Close_checked();
   void Discard();
 
   std::string path_;       // as the user named it, for messages
@@ -119,31 +131,45 @@ class Host_writer {
   std::string temp_path_;  // empty when writing in place
   int fd_ = -1;
   bool new_only_ = false;  // Target::New
+  bool make_backup_ = true;  // Backup::Make
   bool written_out_ = false;
   bool truncate_ = false;  // a regular file written in place ends where the new content ends
   bool collect_ = false;   // written in place at Commit, whole
   int64_t written_ = 0;
   std::vector<uint8_t> pending_;  // collected, so that small writes cost no system call each
+  std::string warning_;           // what Commit returns
 };
 
 // Puts every writer's file in place with the ending signals held, after writing them all
 // out: a set of files (the parts of a split) is all new, or on a failure while writing,
-// all as it was.
+// renaming or putting a folder on disk, all as it was.
 void Commit_all(const std::vector<Host_writer*>& writers);
 
-// Writes n bytes as the new content of a host file, all or nothing.
-void Write_host_file(const std::string& path, const uint8_t* data, size_t n,
-                     Links links = Links::Follow);
+// Writes n bytes as the new content of a host file, all or nothing; returns Commit's warning.
+std::string Write_host_file(const std::string& path, const uint8_t* data, size_t n,
+                            Links links = Links::Follow);
 
 // The names of what a write leaves beside its file "NAME" only when killed: the temporary
-// file ".NAME.kd-XXXXXX" and the old content of a file written in place,
-// ".NAME.kdbackup-XXXXXX" (for a name too long for that, ".kdXXXXXX" and ".kdbackupXXXXXX").
+// file ".NAME.kd-XXXXXX" (for a name too long for that, ".kdXXXXXX"), and the old content
+// of a file written in place, ".NAME.kdbackup-TAG-XXXXXX" (".kdbackup-TAG-XXXXXX"), where
+// TAG names the file by its device and inode, so that every name of it finds the backup.
+// A backup has its name only once it is whole and on disk; beside it, a record under
+// Backup_records_folder keyed by TAG leads to it from a name in another folder.
 std::string Temp_prefix(const std::string& name);
-std::string Backup_prefix(const std::string& name);
+std::string Backup_prefix(const std::string& name, const struct stat& file);
+// $XDG_STATE_HOME/kdtool/backups, or ~/.local/state/kdtool/backups; "" without either.
+std::string Backup_records_folder();
 
-// The backups of interrupted in-place writes of the file at path (of the file a symbolic
-// link there leads to), oldest first.
+// The backups of interrupted in-place writes of the file at path, whatever name of it they
+// were made through: beside path, beside the file a symbolic link there leads to, and where
+// a record leads; oldest first. Each is named as path is (relative beside a relative path).
+// A backup an earlier version made (".NAME.kdbackup-XXXXXX", with no TAG) is found beside
+// its own name only.
 std::vector<std::string> Backups_of(const std::string& path);
+
+// Removes a backup and its record, its folder put on disk after it, so that a power cut
+// never brings back a backup whose write was done (or was discarded).
+void Remove_backup(const std::string& backup);
 
 // Test seam: called before each system call of a Host_writer that writes bytes (with the
 // temporary file's path, empty when writing in place), syncs a file or a folder, or renames.

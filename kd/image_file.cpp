@@ -115,14 +115,14 @@ void Load_image_file(const std::string& path, File_bytes& file, const Progress& 
   reader.Close();
 }
 
-void Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
-                     const Progress& progress, Target target) {
-  Host_writer writer(path, Links::Follow, target);
+std::string Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
+                            const Progress& progress, Target target, Backup backup) {
+  Host_writer writer(path, Links::Follow, target, backup);
   for (size_t i = 0; i < bytes.size(); i += Piece) {
     writer.Write(&bytes[i], Piece);
     if (progress) progress(static_cast<int64_t>(i));
   }
-  writer.Commit();
+  return writer.Commit();
 }
 
 std::optional<File_identity> Identity_of(const std::string& path) {
@@ -148,7 +148,7 @@ Known_image_file::State Known_image_file::State_of(const std::string& path) cons
   if (*now != identity_) return State::Changed;
   File_bytes on_disk;
   try {
-    Load_image_file(path, on_disk);
+    Load_image_file(path, on_disk, {}, {}, Image_kinds::Floppies_too);
   } catch (const std::runtime_error&) {
     return State::Changed;
   }
@@ -176,11 +176,18 @@ int Take_lock(int fd, Lock_mode mode, const std::function<void()>& waiting, bool
 }  // namespace
 
 Image_lock::Image_lock(const std::string& path, Lock_mode mode,
-                       const std::function<void()>& waiting) {
+                       const std::function<void()>& waiting, Absent absent) {
   bool said = false;  // the wait is told once, also when the file was replaced meanwhile
+  const auto none_there = [&] {
+    if (absent == Absent::Refuse && (errno == ENOENT || errno == ENOTDIR))
+      throw Image_error(Image_problem::Missing, path);
+  };
   for (;;) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+      none_there();
+      return;
+    }
     struct stat locked;
     if (fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode)) break;
     if (const int e = Take_lock(fd_, mode, waiting, said)) {
@@ -189,7 +196,14 @@ Image_lock::Image_lock(const std::string& path, Lock_mode mode,
     }
     // A writer that held the lock has replaced the file: the lock must be on the new one.
     struct stat now;
-    if (stat(path.c_str(), &now) != 0) break;
+    if (stat(path.c_str(), &now) != 0) {
+      const int e = errno;
+      ::close(fd_);
+      fd_ = -1;
+      errno = e;
+      none_there();
+      return;
+    }
     if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) return;
     ::close(fd_);
   }

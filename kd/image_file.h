@@ -78,9 +78,11 @@ int Read_disks(const std::string& path, KD_state& kd, const Disk_sink& each_disk
 // Replaces the file at path with bytes (a whole disk file), all or nothing, calling progress
 // with the offset of each 256 bytes as they are written; with Target::New only where no file
 // is. Writes the bytes as they are: the checksum tables are the caller's. Host_error when
-// writing fails.
-void Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
-                     const Progress& progress = {}, Target target = Target::Any);
+// writing fails; returns Host_writer::Commit's warning when the new file is in place but not
+// all is known to be on disk.
+std::string Save_image_file(const std::string& path, std::span<const uint8_t> bytes,
+                            const Progress& progress = {}, Target target = Target::Any,
+                            Backup backup = Backup::Make);
 
 // What tells whether an image file is still as a program last read or wrote it: which
 // file it is (device and inode), its size and its modification time.
@@ -117,16 +119,20 @@ class Known_image_file {
 
 // Readers share the lock; a writer holds it alone.
 enum class Lock_mode { Shared, Exclusive };
+// Whether a lock on a path where no file is fails (Image_error Missing: the command must
+// not read or change a file that appears afterwards, unlocked) or locks nothing (a command
+// that makes the file).
+enum class Absent { Refuse, Allow };
 
 // An advisory lock on the image file at path: exclusive for every command that changes it,
 // from before it reads the image until the new file is in place; shared for one that only
 // reads it, while it reads (so that a file rewritten in place is never seen half-written).
 // Waits while a conflicting lock is held, calling waiting once when that lasts more than a
-// second. Nothing is locked when no regular file is there yet.
+// second. Nothing is locked on a device, nor, with Absent::Allow, where no file is yet.
 class Image_lock {
  public:
   explicit Image_lock(const std::string& path, Lock_mode mode = Lock_mode::Exclusive,
-                      const std::function<void()>& waiting = {});
+                      const std::function<void()>& waiting = {}, Absent absent = Absent::Refuse);
   ~Image_lock();
   Image_lock(Image_lock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Image_lock(const Image_lock&) = delete;

@@ -137,14 +137,16 @@ void Image_commands::Save() {
   }
   save_file_name_ = path;
   const QString short_name = After_last_slash(path, false);
+  Main_controls::Busy_lock lock(controls_);
+  // kdtool may be changing the same file: what is there is judged, and replaced, under the
+  // writer lock, held while the question waits for its answer.
+  const kd::Image_lock image_lock(Local(path), kd::Lock_mode::Exclusive, controls_.Waiting_for(path),
+                                  kd::Absent::Allow);
   if (!Replace_confirmed(Local(path), short_name, true)) {
     controls_.Report(tr("Файл НЕ Записан! - Отмена записи."), 1);
     return;
   }
   controls_.Status(tr("Запись файла..."));
-  Main_controls::Busy_lock lock(controls_);
-  // kdtool may be changing the same file
-  const kd::Image_lock image_lock(Local(path), kd::Lock_mode::Exclusive, controls_.Waiting_for(path));
   const kd::File_bytes& file = document_.Whole_file();
   controls_.Start_progress(static_cast<int64_t>(file.size()));
   kd::Save_image_file(Local(path), file, [this](int64_t at) { controls_.Process_events_at(at); });

@@ -58,6 +58,9 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   kd::test::Add_bytes(*floppy, "F", "BIN", Pattern(20000));
   kd::test::Write_file(dir.Path("f.fdd"), {floppy->KD_image.begin(), floppy->KD_image.end()});
   kd::test::Write_file(dir.Path("old.edd"), {1, 2, 3});
+  // A torn image beside the backup of its old content, as a killed in-place write leaves them.
+  kd::test::Write_file(dir.Path("torn.edd"), Pattern(kd::Image_size, 5));
+  kd::test::Write_file(dir.Path(".torn.edd.kdbackup-Xy12Z9"), Read_file(dir.Path("a.edd")));
   kd::test::Write_file(dir.Path("dest.bin"), {4, 5, 6});
   kd::test::Write_file(dir.Path("host.bin"), Pattern(30000, 2));
   std::filesystem::create_directories(dir.Path("tree/u2"));
@@ -90,6 +93,7 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"add", dir.Path("f.fdd"), dir.Path("host.bin")},
       {"cp", a, "F.BIN", dir.Path("f.fdd"), "--replace"},
       {"new", dir.Path("old.edd"), "--floppy", "82", "--system", dir.Path("f.fdd"), "--force"},
+      {"restore", dir.Path("torn.edd")},
   };
   int faults = 0;
   for (const auto& command : commands) {
@@ -105,7 +109,8 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       SCOPED_TRACE(command[0]);
       if (!reached) {  // the command calls op fewer times: it succeeds
         EXPECT_EQ(r.status, 0) << r.err;
-        for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name)) << name;
+        for (const auto& [name, bytes] : before)  // but the backup that restore put back
+          EXPECT_TRUE(after.count(name) || (command[0] == "restore" && name.find(".kdbackup-") != std::string::npos)) << name;
         return;
       }
       EXPECT_EQ(r.status, 1);

@@ -6,12 +6,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "kd/host_file.h"
+#include "kd/image_file.h"
 #include "support/image_fixture.h"
 #include "support/kdtool_in_process.h"
 
@@ -158,7 +162,222 @@ TEST_F(Races, ABackupOfAnInterruptedWriteIsToldUntilItIsPutBack) {
   EXPECT_EQ(Run_kdtool({"check", image}).status, 0);
   r = Run_kdtool({"restore", image});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "kdtool: no backup of an interrupted write beside " + image + "\n");
+  EXPECT_EQ(r.err, "kdtool: no backup of an interrupted write of " + image + "\n");
+}
+
+// Rewrites the hard-linked image at path in place in a child process killed just before the
+// second piece of the new content: the image torn, its old content in a backup.
+void Tear(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    kd::Set_write_hook([](kd::Write_step step, const std::string& at) {
+      static int pieces = 0;
+      if (step == kd::Write_step::Write && at.empty() && ++pieces == 2) raise(SIGKILL);
+    });
+    kd::Save_image_file(path, std::vector<uint8_t>(std::filesystem::file_size(path), 0x5A));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST_F(Races, ATornImageIsRefusedChangesAndPutBackThroughAnyOfItsNames) {
+  const std::string image = dir.Path("one.edd");
+  const auto old = Read_file(image);
+  std::filesystem::create_directories(dir.Path("far"));
+  std::filesystem::create_hard_link(image, dir.Path("far/other.edd"));
+  Tear(image);
+  const std::vector<std::string> backups = kd::Backups_of(image);
+  ASSERT_EQ(backups.size(), 1u);
+  // A change now would be undone by the restore that the note advises: it is refused.
+  const std::string other = dir.Path("far/other.edd");
+  auto r = Run_kdtool({"rm", other, "X.COM"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kdtool: " + other + ": a write was interrupted; its old content is in " + backups[0] +
+                       "; nothing is changed while it is there: kdtool restore " + other +
+                       " puts it back, kdtool restore " + other + " --discard keeps the image as it is\n");
+  EXPECT_EQ(Run_kdtool({"check", other}).status, 1);
+  // Put back through the other name, in place, without a backup of the torn content.
+  r = Run_kdtool({"restore", other});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read_file(image), old);
+  EXPECT_EQ(kd::Backups_of(image), std::vector<std::string>{});
+  EXPECT_FALSE(Temp_files_in(dir.Root()));
+  EXPECT_EQ(Run_kdtool({"check", image}).status, 0);
+}
+
+TEST_F(Races, RestoreNeverPutsBackAPieceOfTheImage) {
+  // A kill while a write copied the old content left a piece of it under a backup's name
+  // (as an earlier version named its backups): the image itself is whole.
+  auto floppy = kd::test::Blank_state(kd::Floppy_80);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const auto blank = Read_file(dir.Path("one.edd"));
+  std::vector<uint8_t> eight;
+  for (int k = 0; k < 8; ++k) eight.insert(eight.end(), blank.begin(), blank.end());
+  for (const Case& c : {Case{"r.bin", eight}, Case{"f.fdd", {floppy->KD_image.begin(), floppy->KD_image.end()}}}) {
+    SCOPED_TRACE(c.name);
+    const std::string image = dir.Path(c.name);
+    Write_file(image, c.bytes);
+    const std::string backup = dir.Path(std::string(".") + c.name + ".kdbackup-Ab12Cd");
+    Write_file(backup, {c.bytes.begin(), c.bytes.begin() + kd::Image_size});
+    auto r = Run_kdtool({"restore", image});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kdtool: " + image + " is whole: " + backup + " holds only its first 262144 bytes, " +
+                         "from a write cut short before it began; kdtool restore " + image +
+                         " --discard removes the backup\n");
+    EXPECT_EQ(Read_file(image), c.bytes);
+    EXPECT_TRUE(std::filesystem::exists(backup));
+    r = Run_kdtool({"restore", image, "--discard"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read_file(image), c.bytes);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+  }
+}
+
+TEST_F(Races, RestoreKilledOrOnAFullDiskLeavesOneBackupToTryAgain) {
+  const std::string image = dir.Path("one.edd");
+  const auto old = Read_file(image);
+  std::filesystem::create_hard_link(image, dir.Path("link.edd"));
+  Tear(image);
+  const auto torn = Read_file(image);
+  const std::vector<std::string> backups = kd::Backups_of(image);
+  ASSERT_EQ(backups.size(), 1u);
+  kd::Inject_host_fault(kd::Host_op::Write, ENOSPC);
+  auto r = Run_kdtool({"restore", image});
+  kd::Clear_host_faults();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kdtool: cannot write " + image + ": No space left on device\n");  // no other file named
+  EXPECT_EQ(Read_file(image), torn);
+  EXPECT_EQ(kd::Backups_of(image), backups);
+  // Killed while it writes: still the one backup, and the next restore puts it back.
+  const pid_t child = fork();
+  if (child == 0) {
+    kd::Set_write_hook([](kd::Write_step step, const std::string& at) {
+      if (step == kd::Write_step::Write && at.empty()) raise(SIGKILL);
+    });
+    Run_kdtool({"restore", image});
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(kd::Backups_of(image), backups);
+  r = Run_kdtool({"restore", image});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read_file(dir.Path("link.edd")), old);
+  EXPECT_FALSE(Temp_files_in(dir.Root()));
+}
+
+TEST_F(Races, SeveralBackupsAreToldApartAndTheNamedOneIsPutBack) {
+  const std::string image = dir.Path("one.edd");
+  const auto old = Read_file(image);
+  const std::string piece = dir.Path(".one.edd.kdbackup-Piece1");
+  const std::string whole = dir.Path(".one.edd.kdbackup-Whole1");
+  Write_file(piece, {old.begin(), old.begin() + 1000});
+  Write_file(whole, old);
+  Write_file(image, Pattern(kd::Image_size, 9));
+  auto r = Run_kdtool({"restore", image});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("kdtool restore " + image + " " + piece + "   (not a whole image: 1000 bytes)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("kdtool restore " + image + " " + whole + "   (a whole image of 262144 bytes)"), std::string::npos) << r.err;
+  EXPECT_EQ(Run_kdtool({"restore", image, dir.Path("tree/A.BIN")}).err,
+            "kdtool: " + dir.Path("tree/A.BIN") + " is not a backup of " + image + "\n");
+  r = Run_kdtool({"restore", image, whole});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read_file(image), old);
+  EXPECT_FALSE(std::filesystem::exists(whole));
+  EXPECT_TRUE(std::filesystem::exists(piece));
+}
+
+TEST_F(Races, ABackupIsNamedAsTheImageIs) {
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.Root());
+  Write_file(".one.edd.kdbackup-Xy12Z9", Read_file("one.edd"));
+  const auto r = Run_kdtool({"ls", "one.edd"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(r.err, "kdtool: one.edd: a write was interrupted; its old content is in .one.edd.kdbackup-Xy12Z9 "
+                   "(kdtool restore one.edd puts it back)\n");
+}
+
+TEST_F(Races, AChangingCommandNeverReadsAnImageThatWasNotThereToLock) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"add", dir.Path("none.edd"), dir.Path("tree/A.BIN")},
+        {"rm", dir.Path("none.edd"), "A.BIN"}, {"ls", dir.Path("none.edd")},
+        {"check", dir.Path("none.edd"), "--repair"}}) {
+    SCOPED_TRACE(command[0]);
+    const auto r = Run_kdtool(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kdtool: no such image file: " + dir.Path("none.edd") + "\n");
+  }
+  EXPECT_THROW(kd::Image_lock(dir.Path("none.edd")), kd::Image_error);
+  EXPECT_NO_THROW(kd::Image_lock(dir.Path("none.edd"), kd::Lock_mode::Exclusive, {}, kd::Absent::Allow));
+}
+
+int failing_sync = 0;  // the folder sync that fails, counted from 1
+
+void Fail_sync(kd::Write_step step, const std::string& at) {
+  if (step == kd::Write_step::Sync_folder && --failing_sync == 0) throw kd::Host_error(kd::Host_op::Write, at, EIO);
+}
+
+TEST_F(Races, AFolderThatCannotBeSyncedAfterARename) {
+  const auto blank = Read_file(dir.Path("one.edd"));
+  std::vector<uint8_t> three;
+  for (int k = 0; k < 3; ++k) three.insert(three.end(), blank.begin(), blank.end());
+  Write_file(dir.Path("r.bin"), three);
+  std::filesystem::create_directories(dir.Path("parts"));
+  const std::vector<uint8_t> old_part = Pattern(10);
+  // split: every part placed is put back, the one whose folder failed included.
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    for (int p = 1; p <= 3; ++p) Write_file(dir.Path("parts/disk" + std::to_string(p) + ".edd"), old_part);
+    failing_sync = k;
+    kd::Set_write_hook(Fail_sync);
+    const auto r = Run_kdtool({"split", dir.Path("r.bin"), dir.Path("parts"), "--force"});
+    kd::Set_write_hook(nullptr);
+    EXPECT_EQ(r.status, 1);
+    for (int p = 1; p <= 3; ++p) EXPECT_EQ(Read_file(dir.Path("parts/disk" + std::to_string(p) + ".edd")), old_part) << p;
+    EXPECT_FALSE(Temp_files_in(dir.Root()));
+  }
+  // One image: the new one is in place, so the command succeeds and says what may not be on disk.
+  failing_sync = 1;
+  kd::Set_write_hook(Fail_sync);
+  const auto r = Run_kdtool({"add", dir.Path("one.edd"), dir.Path("tree/A.BIN")});
+  kd::Set_write_hook(nullptr);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "kdtool: warning: " + dir.Path("one.edd") + " is in place, but its folder " +
+                       dir.Root().string() + " may not be on disk yet: Input/output error\n");
+  EXPECT_EQ(Run_kdtool({"get", dir.Path("one.edd"), "A.BIN", dir.Path("a.out")}).status, 0);
+  const auto got = Read_file(dir.Path("a.out"));  // whole records of 128 bytes
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 300), Pattern(300));
+}
+
+TEST_F(Races, WhatAKilledSplitKeptIsRemovedByTheNextWriter) {
+  const auto blank = Read_file(dir.Path("one.edd"));
+  std::vector<uint8_t> two(blank);
+  two.insert(two.end(), blank.begin(), blank.end());
+  Write_file(dir.Path("r.bin"), two);
+  std::filesystem::create_directories(dir.Path("parts"));
+  for (const char* part : {"parts/disk1.edd", "parts/disk2.edd"}) Write_file(dir.Path(part), Pattern(10));
+  const pid_t child = fork();
+  if (child == 0) {
+    kd::Set_write_hook([](kd::Write_step step, const std::string&) {
+      static int renames = 0;
+      if (step == kd::Write_step::Rename && ++renames == 2) raise(SIGKILL);
+    });
+    Run_kdtool({"split", dir.Path("r.bin"), dir.Path("parts"), "--force"});
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(Temp_files_in(dir.Path("parts")));  // the old parts, kept to put back
+  const auto r = Run_kdtool({"split", dir.Path("r.bin"), dir.Path("parts"), "--force"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(Temp_files_in(dir.Root()));
 }
 
 }  // namespace

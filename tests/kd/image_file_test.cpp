@@ -375,15 +375,19 @@ TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
 
 int hook_signal = 0;
 int hook_calls = 0;
+bool hook_in_backup = false;  // the signal comes while the old content is being copied
 
 // Saves a new image over a hard-linked one (so it is written in place) in a child process
-// that gets the signal just before the second piece is written; returns how it ended.
-int Save_in_place_interrupted(const std::string& path, std::span<const uint8_t> image, int signal) {
+// that gets the signal just before the second piece is written (of the image, or of its
+// backup when in_backup); returns how it ended.
+int Save_in_place_interrupted(const std::string& path, std::span<const uint8_t> image, int signal,
+                              bool in_backup = false) {
   const pid_t child = fork();
   if (child == 0) {
     hook_signal = signal;
-    Set_write_hook([](Write_step step, const std::string&) {
-      if (step == Write_step::Write && ++hook_calls == 2) raise(hook_signal);
+    hook_in_backup = in_backup;
+    Set_write_hook([](Write_step step, const std::string& at) {
+      if (step == Write_step::Write && at.empty() != hook_in_backup && ++hook_calls == 2) raise(hook_signal);
     });
     Save_image_file(path, image);
     _exit(0);
@@ -433,13 +437,80 @@ TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
   const auto backups = Backups(dir.Root());
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(test::Read_file(backups[0]), old_bytes);
-  // Named after its image, so that the next command can tell whose it is.
+  // Named after its image, so that a person can tell whose it is.
   EXPECT_EQ(std::filesystem::path(backups[0]).filename().string().rfind(".a.edd.kdbackup-", 0), 0u);
   EXPECT_EQ(Backups_of(path), backups);
-  EXPECT_EQ(Backups_of(dir.Path("link.edd")), std::vector<std::string>{});
+}
+
+TEST(Host_writer, AKillWhileTheOldContentIsCopiedLeavesNoBackupButTheImageWhole) {
+  test::Temp_dir dir;
+  const std::string path = Hard_linked_blank_image(dir);
+  const auto old_bytes = test::Read_file(path);
+  const int status = Save_in_place_interrupted(path, File_bytes(Image_size, 0x5A), SIGKILL, true);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(test::Read_file(path), old_bytes);
+  EXPECT_EQ(Backups(dir.Root()), std::vector<std::string>{});  // a piece never takes a backup's name
+  EXPECT_EQ(Backups_of(path), std::vector<std::string>{});
+  Save_image_file(path, old_bytes);  // the next writer removes the piece the kill left
+  EXPECT_EQ(Temp_files(dir.Root()), 0);
+}
+
+TEST(Host_writer, EveryNameOfATornImageFindsItsBackup) {
+  test::Temp_dir dir;
+  const std::string path = Hard_linked_blank_image(dir);  // and link.edd beside it
+  std::filesystem::create_directories(dir.Path("other"));
+  std::filesystem::create_hard_link(path, dir.Path("other/far.edd"));
+  std::filesystem::create_symlink(dir.Path("other/far.edd"), dir.Path("sym.edd"));
+  // An image name too long for the backup to carry it.
+  const std::string long_name = dir.Path(std::string(240, 'L') + ".edd");
+  std::filesystem::create_hard_link(path, long_name);
+  const auto old_bytes = test::Read_file(path);
+  for (const std::string& through : {path, long_name}) {
+    SCOPED_TRACE(through.size());
+    const int status = Save_in_place_interrupted(through, File_bytes(Image_size, 0x5A), SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::vector<std::string> backups = Backups_of(through);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(test::Read_file(backups[0]), old_bytes);
+    for (const char* name : {"a.edd", "link.edd", "other/far.edd", "sym.edd"}) {
+      SCOPED_TRACE(name);
+      const std::vector<std::string> found = Backups_of(dir.Path(name));
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_TRUE(std::filesystem::equivalent(found[0], backups[0]));
+    }
+    // Without a record, a name in another folder cannot know it; one beside it still does.
+    const std::string records = Backup_records_folder();
+    std::filesystem::rename(records, records + ".away");
+    EXPECT_EQ(Backups_of(dir.Path("other/far.edd")), std::vector<std::string>{});
+    EXPECT_EQ(Backups_of(dir.Path("link.edd")).size(), 1u);
+    std::filesystem::rename(records + ".away", records);
+    Remove_backup(backups[0]);
+    EXPECT_EQ(Backups_of(dir.Path("other/far.edd")), std::vector<std::string>{});
+    const std::string backup_name = std::filesystem::path(backups[0]).filename().string();
+    const size_t tag = backup_name.rfind(".kdbackup-") + 10;
+    EXPECT_FALSE(std::filesystem::exists(records + "/" + backup_name.substr(tag, backup_name.size() - tag - 7)));
+    test::Write_file(path, old_bytes);
+  }
+  // Another file's backup is not this one's, whatever its name.
+  test::Write_file(dir.Path("b.edd"), old_bytes);
+  EXPECT_EQ(Backups_of(dir.Path("b.edd")), std::vector<std::string>{});
+}
+
+TEST(Host_writer, ABackupIsShownAsItsImageIsNamed) {
+  test::Temp_dir dir;
+  const std::string path = Hard_linked_blank_image(dir);
+  ASSERT_TRUE(WIFSIGNALED(Save_in_place_interrupted(path, File_bytes(Image_size, 1), SIGKILL)));
+  const std::string name = std::filesystem::path(Backups_of(path)[0]).filename().string();
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.Root());
+  const auto relative = Backups_of("link.edd");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(relative, std::vector<std::string>{name});
+  EXPECT_EQ(Backups_of(dir.Path("link.edd")), std::vector<std::string>{dir.Path(name)});
 }
 
 std::vector<std::pair<Write_step, std::string>> hook_steps;
+std::string hook_target;
 
 // The writer's steps, with the temporary file's name, a folder or a backup as "tmp",
 // "folder" and "backup"; writes of the bytes are told once.
@@ -470,10 +541,28 @@ TEST(Host_writer, ANewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
   test::Write_file(path, Old);
   EXPECT_EQ(Steps_of_a_save(path),
             (std::vector<std::string>{"write tmp", "sync tmp", "rename tmp", "sync folder"}));
-  // In place: the backup and its name on disk before the first byte is rewritten.
+  // In place: the backup whole and on disk before it has its name, its name on disk before
+  // the first byte is rewritten, and its removal on disk after the last.
   std::filesystem::create_hard_link(path, dir.Path("link.edd"));
-  EXPECT_EQ(Steps_of_a_save(path), (std::vector<std::string>{"sync backup", "sync folder",
-                                                             "write in place", "sync in place"}));
+  EXPECT_EQ(Steps_of_a_save(path),
+            (std::vector<std::string>{"write tmp", "sync tmp", "rename tmp", "sync folder",
+                                      "write in place", "sync in place", "sync folder"}));
+}
+
+TEST(Host_writer, ATemporaryFileStaysLockedUntilItHasItsName) {
+  test::Temp_dir dir;
+  hook_target.clear();
+  Set_write_hook([](Write_step step, const std::string& at) {
+    if (step != Write_step::Rename) return;
+    // As another writer of the same name would try to take it for a killed one's.
+    const int fd = open(at.c_str(), O_RDONLY);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) hook_target = "unlocked at its rename";
+    close(fd);
+  });
+  for (const Target target : {Target::New, Target::Any})
+    Save_image_file(dir.Path("a.edd"), test::Pattern(Image_size), {}, target);
+  Set_write_hook(nullptr);
+  EXPECT_EQ(hook_target, "");
 }
 
 TEST(Host_writer, TheNextWriterRemovesWhatAKilledOneLeft) {
@@ -491,8 +580,6 @@ TEST(Host_writer, TheNextWriterRemovesWhatAKilledOneLeft) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path(".b.edd.kd-Other0")));
   close(live);
 }
-
-std::string hook_target;
 
 TEST(Host_writer, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
   test::Temp_dir dir;

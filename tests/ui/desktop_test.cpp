@@ -3,8 +3,11 @@
 // questions that protect host files.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,6 +17,7 @@
 #include <QStyleOptionComboBox>
 #include <QtTest>
 
+#include "kd/image_file.h"
 #include "kd/rename_input.h"
 #include "support/image_fixture.h"
 #include "support/ui_fixture.h"
@@ -42,6 +46,15 @@ const QStringList Tab_order = {"ADD_to_EDD", "DEL_on_EDD", "TEST_KS", "Edit1",
                                "Edit2", "Tab_fn", "REN_File", "LOAD_of_EDD"};
 
 }  // namespace
+
+// Whether process pid waits for a file lock that another process holds.
+bool Waits_for_a_lock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string waiter = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(waiter) != std::string::npos) return true;
+  return false;
+}
 
 class Desktop_test : public QObject {
   Q_OBJECT
@@ -254,6 +267,59 @@ class Desktop_test : public QObject {
       QCOMPARE(e.Status(), "Файл " + short_name + " Записан.");
       QCOMPARE(e.Status_colour(), Green);
     }
+  }
+
+  // Another program (as kdtool does) holds the writer lock when Save is pressed, and puts its
+  // change in place only once Save waits for that lock: Save must see the change and ask.
+  void Save_judges_the_file_under_the_writer_lock() {
+    const QString dir = Temp_folder();
+    const QString own = dir + "/a.edd";
+    const auto image = Two_files();
+    Write_bytes(own, image);
+    Editor e;
+    e.query.open_files = {own};
+    e.Action("FileOpen1")->trigger();
+    auto changed = image;
+    changed[1] ^= 1;
+    int locked[2];
+    QVERIFY(pipe(locked) == 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      const kd::Image_lock lock(QFile::encodeName(own).toStdString());
+      if (write(locked[1], "L", 1) != 1) _exit(2);
+      for (int tries = 0; tries < 1000 && !Waits_for_a_lock(getppid()); ++tries) usleep(10000);
+      kd::Save_image_file(QFile::encodeName(own).toStdString(), changed);
+      _exit(0);
+    }
+    char c;
+    QCOMPARE(read(locked[0], &c, 1), 1);
+    e.query.save_files = {own};
+    e.query.yes_no = {false};
+    e.Action("FileSave1")->trigger();
+    int status = 0;
+    waitpid(writer, &status, 0);
+    QCOMPARE(status, 0);
+    QCOMPARE(e.query.asked_no_default, QStringList{"Замена файла|Файл a.edd изменен другой программой. Заменить?"});
+    QCOMPARE(Read_bytes(own), changed);  // the other program's change is kept
+    ::close(locked[0]);
+    ::close(locked[1]);
+  }
+
+  // A floppy is judged as the floppy it is: saved onto itself, nothing changed it.
+  void A_floppy_saved_onto_itself_asks_nothing() {
+    const QString path = Temp_folder() + "/f.fdd";
+    auto floppy = kd::test::Blank_state(kd::Floppy_80);
+    Write_bytes(path, {floppy->KD_image.begin(), floppy->KD_image.end()});
+    Editor e;
+    e.query.open_files = {path};
+    e.Action("FileOpen1")->trigger();
+    for (int save = 0; save < 2; ++save) {
+      e.query.save_files = {path};
+      e.Action("FileSave1")->trigger();
+      QCOMPARE(e.query.asked_no_default, QStringList{});
+      QCOMPARE(e.Status(), QString("Файл f.fdd Записан."));
+    }
+    QVERIFY(e.query.Used_up());
   }
 
   void Every_label_shows_its_text_whole_data() {

@@ -97,6 +97,15 @@ std::string Wrong_text(const kd::KD_state& kd, const std::vector<int>& wrong) {
   return text + Files_of_sectors(kd, wrong);
 }
 
+// What --repair did or would do for the wrong sectors: their checksums are made to match
+// whatever their data holds, which mends nothing of the data.
+std::string Rewrite_text(const kd::KD_state& kd, const std::vector<int>& wrong, bool done) {
+  return (done ? "checksum table rewritten for "
+               : "--repair would rewrite the checksum table for ") +
+         Count_text(wrong.size(), "sector") + Files_of_sectors(kd, wrong) + ": " +
+         (wrong.size() == 1 ? "its" : "their") + " data may still be damaged";
+}
+
 }  // namespace
 
 int Cmd_check(const Args& args) {
@@ -128,10 +137,10 @@ int Cmd_check(const Args& args) {
       report += "checksums: none on a floppy, nothing to repair\n";
     report += Directory_text(*kd, problems);
     sound = sound && (wrong.empty() || repair) && problems.empty();
+    if (!wrong.empty()) report += Rewrite_text(*kd, wrong, repair) + "\n";
     if (repair && !wrong.empty()) {
       kd::KS_kd(*kd);
       std::copy(kd->KD_image.begin(), kd->KD_image.end(), kd::Disk(file, k).begin());
-      report += "checksums: " + Count_text(wrong.size(), "sector") + " repaired\n";
       repaired = true;
     }
     if (repair && !problems.empty()) report += "directory: not repaired (--repair mends checksums only)\n";

@@ -9,15 +9,24 @@
 namespace kdtool {
 namespace {
 
+// What the name arguments matched on every disk so far, and what to say of one that matched
+// nothing (Extension_hint, from the first disk that has one).
+struct Matched {
+  size_t count = 0;
+  std::string hint;
+};
+
 // The listed slots to show: every one, or those that the name arguments match; counts
 // each argument's matches into matched.
-std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<size_t>& matched) {
+std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<Matched>& matched) {
   std::vector<bool> shown(kd.layout->dir_entries, args.operands.size() == 1);
-  for (size_t i = 1; i < args.operands.size(); ++i)
-    for (int slot : Match_files(kd, args.operands[i])) {
-      shown[slot] = true;
-      ++matched[i];
-    }
+  for (size_t i = 1; i < args.operands.size(); ++i) {
+    const std::vector<int> slots = Match_files(kd, args.operands[i]);
+    for (int slot : slots) shown[slot] = true;
+    matched[i].count += slots.size();
+    if (slots.empty() && matched[i].hint.empty())
+      matched[i].hint = Extension_hint(kd, args.operands[i]);
+  }
   for (int l = 0; l < kd.layout->dir_entries; ++l) shown[l] = shown[l] && kd::Slot_is_listed(kd, l);
   return shown;
 }
@@ -57,12 +66,12 @@ std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool
 
 int Cmd_ls(const Args& args) {
   const bool json = args.Has("--json");
-  std::vector<size_t> matched(args.operands.size(), 0);
+  std::vector<Matched> matched(args.operands.size());
   const std::string text = Each_disk(args.operands[0], args, json, [&](kd::KD_state& kd, const std::string& front) {
     return Listing(kd, Shown(kd, args, matched), json, front);
-  });
+  }).text;
   for (size_t i = 1; i < args.operands.size(); ++i)
-    if (matched[i] == 0) throw Failure("no such file: " + args.operands[i]);
+    if (matched[i].count == 0) throw Failure("no such file: " + args.operands[i] + matched[i].hint);
   std::fputs(text.c_str(), args.out);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "cli/kdtool.h"
 #include "kd/directory.h"
+#include "kd/names.h"
 
 namespace kdtool {
 namespace {
@@ -49,6 +50,15 @@ void Make_user_folder(const fs::path& folder) {
   close(fd);
 }
 
+// Says, unless --quiet, a file written under another name than its own
+// ("kdtool: 0:MY FILE.TXT written as MYFILE.TXT"), as add says a name it stores.
+void Say_host_name(const kd::KD_state& kd, int slot, const Args& args) {
+  const kd::Slot& key = kd.File_tab[slot];
+  if (args.Has("--quiet") || kd::Default_host_name(key) == Name_and_ext(key)) return;
+  std::fprintf(args.err, "kdtool: %s written as %s\n", Name_text(key).c_str(),
+               Host_name(kd, slot).c_str());
+}
+
 }  // namespace
 
 int Cmd_unpack(const Args& args) {
@@ -78,7 +88,9 @@ int Cmd_unpack(const Args& args) {
   for (const auto& [user, user_folder] : user_folders) Make_user_folder(user_folder);
   int status = 0;
   for (const auto& [slot, path] : plan) {
-    if (Copy_to_host(*kd, slot, path.string(), kd::Links::Refuse, args)) continue;
+    const bool complete = Copy_to_host(*kd, slot, path.string(), kd::Links::Refuse, args);
+    Say_host_name(*kd, slot, args);
+    if (complete) continue;
     std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
     status = 1;
   }

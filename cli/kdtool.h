@@ -106,7 +106,12 @@ std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, cons
 // formatted says so. In a file of several, text goes under "disk K:" and JSON into one
 // {"disks":[...]}; JSON ends with a line break.
 using Disk_report = std::function<std::string(kd::KD_state& kd, const std::string& front)>;
-std::string Each_disk(const std::string& path, const Args& args, bool json, const Disk_report& report);
+struct Disks_text {
+  std::string text;
+  bool all_formatted = true;  // no disk gone through was never formatted
+};
+Disks_text Each_disk(const std::string& path, const Args& args, bool json,
+                     const Disk_report& report);
 
 // "disk K of FILE is not formatted; kdtool new FILE --disk K formats it", or for a floppy
 // of zero bytes how to make a blank one.
@@ -152,10 +157,14 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
 
 // The listed slots that a name argument names: "[U:]NAME[.EXT]" exactly, a pattern with
 // "*" and "?" in NAME and EXT and "*" as U, or "#N" for listed slot N. At least one, or a
-// Failure "no such file".
+// Failure "no such file" with Extension_hint.
 std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument);
 // The same, none when nothing matches; a Failure only for an argument that is no name.
 std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument);
+// What to add to "no such file: ARGUMENT" when ARGUMENT is a pattern with a "*" in its name and
+// no dot that matches nothing while ARGUMENT.* matches a file with an extension:
+// " (* matches names without an extension; 3:*.* matches all)"; else "".
+std::string Extension_hint(const kd::KD_state& kd, const std::string& argument);
 
 // The name a host file gets in user area user: the 8.3 name its path gives; a Failure that
 // says why when that name is blank.
@@ -204,6 +213,8 @@ std::string Printable(const std::string& bytes);
 std::string Json_string(const std::string& bytes);
 // A name or extension field of a slot without its trailing blanks, as bytes.
 std::string Field_bytes(const kd::Slot& slot, int first, int count);
+// "NAME.EXT" as bytes, blanks inside kept: the name as stored, without its user.
+std::string Name_and_ext(const kd::Slot& key);
 // "U:NAME.EXT", printable, for messages.
 std::string Name_text(const kd::Slot& key);
 

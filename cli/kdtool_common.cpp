@@ -15,6 +15,7 @@
 #include "kd/copy_out.h"
 #include "kd/cpm_text.h"
 #include "kd/directory.h"
+#include "kd/disk_map.h"
 #include "kd/image_file.h"
 #include "kd/names.h"
 #include "kd/rename_delete.h"
@@ -157,10 +158,12 @@ std::string Add_failure_text(kd::Add_outcome outcome, const kd::KD_state& kd) {
   if (free_entries == 0)
     return "no free directory entry: " + std::to_string(damaged) +
            (damaged == 1 ? " entry holds" : " entries hold") + " a damaged user byte";
-  // Blocks that entries claim beyond their records count as free space, but are taken.
-  bool free_block = false;
-  for (int b = 2; b < kd.Max_blok; ++b) free_block = free_block || kd.Blok_map[b] != 1;
-  if (!free_block) return "no free block: the directory's entries claim every block";
+  // Blocks that entries claim beyond their records, or extents of a file without its first,
+  // count as free space, but are taken.
+  const auto map = std::make_unique<kd::Disk_map>();
+  kd::Map_blocks(kd, *map);
+  if (kd::Free_space_of(*map).blocks == 0)
+    return "no free block: the directory's entries claim every block";
   return "write failed";
 }
 
@@ -272,10 +275,12 @@ std::pair<int, int> Disks_to_go_through(const std::string& path, int disks, cons
   return {k, k};
 }
 
-std::string Each_disk(const std::string& path, const Args& args, bool json, const Disk_report& report) {
+Disks_text Each_disk(const std::string& path, const Args& args, bool json,
+                     const Disk_report& report) {
   const auto lock = Lock_image(path, kd::Lock_mode::Shared, args);
   std::vector<std::string> reports;
   bool every_disk = false;  // each disk under its number
+  bool all_formatted = true;
   const auto kd = std::make_unique<kd::KD_state>();
   kd::Read_disks(path, *kd, [&](int k, int disks) {
     const auto [first, last] = Disks_to_go_through(path, disks, args);
@@ -283,6 +288,7 @@ std::string Each_disk(const std::string& path, const Args& args, bool json, cons
     if (k < first || k > last) return;
     const std::string number = std::to_string(k);
     if (!kd::Is_formatted(kd->KD_image)) {
+      all_formatted = false;
       reports.push_back(json ? "{\"disk\":" + number + ",\"formatted\":false}" : "disk " + number + ": not formatted\n");
       return;
     }
@@ -293,10 +299,10 @@ std::string Each_disk(const std::string& path, const Args& args, bool json, cons
   std::string all;
   if (json && every_disk) {
     for (const std::string& one : reports) all += (all.empty() ? "" : ",") + one;
-    return "{\"disks\":[" + all + "]}\n";
+    return {"{\"disks\":[" + all + "]}\n", all_formatted};
   }
   for (const std::string& one : reports) all += json ? one + "\n" : one;
-  return all;
+  return {all, all_formatted};
 }
 
 Failure Not_formatted(const std::string& path, const kd::File_bytes& file, int disk) {
@@ -388,8 +394,16 @@ kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_
 
 std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument) {
   std::vector<int> slots = Match_files(kd, argument);
-  if (slots.empty()) throw Failure("no such file: " + argument);
+  if (slots.empty()) throw Failure("no such file: " + argument + Extension_hint(kd, argument));
   return slots;
+}
+
+std::string Extension_hint(const kd::KD_state& kd, const std::string& argument) {
+  const std::string name = argument.substr(argument.find(':') + 1);  // all without a colon
+  if (argument.starts_with('#') || name.find('*') == std::string::npos ||
+      argument.find('.') != std::string::npos || Match_pattern(kd, argument + ".*").empty())
+    return "";
+  return " (* matches names without an extension; " + argument + ".* matches all)";
 }
 
 std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument) {
@@ -457,9 +471,7 @@ void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<k
     for (char& c : name)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
     // Against the name as stored, blanks and all: get would write another one back.
-    const std::string ext = Field_bytes(keys[i], kd::Ext_byte, 3);
-    const std::string stored = Field_bytes(keys[i], kd::Name_byte, 8) + (ext.empty() ? "" : "." + ext);
-    if (name != From_cp1251(stored))
+    if (name != From_cp1251(Name_and_ext(keys[i])))
       std::fprintf(args.err, "kdtool: %s stored as %s\n", hosts[i].c_str(), Name_text(keys[i]).c_str());
   }
 }

@@ -29,7 +29,7 @@ const Command commands[] = {
     {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk", "--floppy", "--system"},
      "new IMAGE [--force] [--disks N | --disk K | --floppy 80|82 [--system FDD]]",
      "make a blank image (of N disks, or a floppy); format disk K"},
-    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk"}, "ls IMAGE [NAME...] [--json]",
+    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk"}, "ls IMAGE [NAME...] [--json] [--disk K]",
      "list files, free space, free entries"},
     {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet", "--disk"},
      "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text] [--quiet]",
@@ -40,14 +40,15 @@ const Command commands[] = {
      "delete files, all or none"},
     {"ren", Cmd_ren, 3, 3, {"--disk"}, "ren IMAGE OLD NEW",
      "rename one file"},
-    {"check", Cmd_check, 1, 1, {"--repair", "--disk"}, "check IMAGE [--repair]",
+    {"check", Cmd_check, 1, 1, {"--repair", "--disk"}, "check IMAGE [--repair] [--disk K]",
      "check; --repair mends the checksums"},
-    {"map", Cmd_map, 1, 1, {"--json", "--disk"}, "map IMAGE [--json]",
+    {"map", Cmd_map, 1, 1, {"--json", "--disk"}, "map IMAGE [--json] [--disk K]",
      "which file holds each block; free runs"},
     {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk", "--floppy", "--system"},
      "pack IMAGE DIR [--force] [--text] [--quiet] [--floppy 80|82 [--system FDD]]",
      "make an image of DIR (DIR/uN: user N)"},
-    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--disk"}, "unpack IMAGE DIR [--force] [--text]",
+    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--quiet", "--disk"},
+     "unpack IMAGE DIR [--force] [--text] [--quiet]",
      "write all files to DIR (user N: DIR/uN)"},
     {"cp", Cmd_cp, 3, SIZE_MAX, {"--replace", "--from-disk", "--to-disk"},
      "cp FROM NAME... TO [--replace] [--from-disk K] [--to-disk K]",
@@ -81,7 +82,7 @@ void Print_help(std::FILE* to) {
   std::fprintf(to,
                "\nNAME is [U:]NAME[.EXT] with user number U (0..15 or 0..F, default 0); in get,\n"
                "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"
-               "is the file in slot N of ls --json. add and pack say which host files get\n"
+               "is the file in slot N of ls --json. add, pack and unpack say which files get\n"
                "another name (--quiet: they do not). --text converts LF <-> CR LF and ^Z.\n"
                "--disk K: every command but cp, split and join acts on disk K of a file of\n"
                "several disks (ls, check and map take every disk without it); cp takes\n"

@@ -105,14 +105,17 @@ std::string Field_bytes(const kd::Slot& slot, int first, int count) {
   return text;
 }
 
+std::string Name_and_ext(const kd::Slot& key) {
+  const std::string ext = Field_bytes(key, kd::Ext_byte, 3);
+  return Field_bytes(key, kd::Name_byte, 8) + (ext.empty() ? "" : "." + ext);
+}
+
 std::string Name_text(const kd::Slot& key) {
   char user[4];
   std::snprintf(user, sizeof user, "%X", key[kd::User_byte]);
-  const std::string ext = Field_bytes(key, kd::Ext_byte, 3);
-  std::string text = user;  // appended piece by piece: GCC 12 warns falsely on "." + text
+  std::string text = user;  // appended piece by piece: GCC 12 warns falsely on ":" + text
   text += ':';
-  text += Printable(Field_bytes(key, kd::Name_byte, 8));
-  if (!ext.empty()) text += '.' + Printable(ext);
+  text += Printable(Name_and_ext(key));
   return text;
 }
 

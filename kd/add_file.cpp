@@ -83,6 +83,7 @@ int Zap_dir(KD_state& kd) {
 int Copy_host_file(KD_state& kd, const Byte_source& source, int64_t size,
                    const Progress& progress) {
   int flag = 0;
+  Mark_claimed_blocks(kd);  // Add_blok_v_kat takes the lowest block Blok_map leaves free
   try {
     int64_t done = 0;
     while (done < size && flag == 0) {

@@ -33,7 +33,8 @@ int Zap_buf(KD_state& kd);
 int Zap_dir(KD_state& kd);
 
 // Copies size bytes from source into the image as the file named in Cur_entry, record by
-// record (the last one zero-filled), reporting the bytes read after each full record.
+// record (the last one zero-filled), into blocks that no entry in use lists (listed or
+// not), reporting the bytes read after each full record.
 // Returns 0 when the file was written, 1 when a write failed and the file was removed
 // again. A Host_error from source removes the file, rescans and recomputes the checksums
 // before it is passed on.

@@ -17,7 +17,13 @@ std::vector<uint8_t> To_cpm_text(const std::vector<uint8_t>& host) {
 }
 
 std::vector<uint8_t> From_cpm_text(const std::vector<uint8_t>& cpm) {
-  const auto end = std::find(cpm.begin(), cpm.end(), End_of_text);
+  constexpr size_t Record = 128;  // CP/M's record, which a file fills up to its end
+  auto end = std::find(cpm.begin(), cpm.end(), End_of_text);
+  if (end == cpm.end() && !cpm.empty()) {
+    const auto last_record =
+        cpm.begin() + static_cast<std::ptrdiff_t>((cpm.size() - 1) / Record * Record);
+    while (end != last_record && end[-1] == 0) --end;
+  }
   std::vector<uint8_t> host;
   host.reserve(static_cast<size_t>(end - cpm.begin()));
   for (auto it = cpm.begin(); it != end; ++it)

@@ -111,6 +111,11 @@ int32_t Poisk_v_kat(const KD_state& kd) {
   return 0;
 }
 
+void Mark_claimed_blocks(KD_state& kd) {
+  for (int e = 0; e < kd.layout->dir_entries; ++e)
+    if (Entry_in_use(kd.Entry(e))) Mark_blocks(kd, kd.Entry(e), 1);
+}
+
 void Del_file_kd(KD_state& kd, int slot) {
   const Slot& key = kd.File_tab[slot];
   for (int i = 0; i < kd.layout->dir_entries; ++i) {

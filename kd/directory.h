@@ -30,6 +30,10 @@ int32_t Poisk_file(const KD_state& kd, int slot);
 // Offset of the first free (0xE5) entry in directory order, or 0.
 int32_t Poisk_v_kat(const KD_state& kd);
 
+// Marks in Blok_map the blocks of every entry in use, also of an extent whose file has no
+// extent 0 (the scan lists no such file and leaves its blocks free): a new file takes none.
+void Mark_claimed_blocks(KD_state& kd);
+
 // Frees every entry whose file key equals the slot's and releases its blocks; no rescan.
 void Del_file_kd(KD_state& kd, int slot);
 

@@ -37,13 +37,16 @@ class Completion : public kd::test::Kdtool_process {
     kd::test::Write_file(dir.Path("notes.txt"), kd::test::Pattern(100));
     std::filesystem::create_directory(dir.Path("sub"));
   }
-  // What _kdtool puts in COMPREPLY for the words, in a bash started in the test folder.
-  std::string Complete(const std::vector<std::string>& words) {
+  // What _kdtool puts in COMPREPLY for the words, in a bash started in the test folder;
+  // with the line too (COMP_LINE, the cursor at its end), as readline splits it.
+  std::string Complete(const std::vector<std::string>& words, const std::string& line = "") {
     std::string array;
     for (const std::string& word : words) array += " '" + word + "'";  // the words hold no '
+    const std::string comp_line =
+        line.empty() ? "" : "COMP_LINE='" + line + "'\nCOMP_POINT=" + std::to_string(line.size()) + "\n";
     const std::string script = "source '" SOURCE_DIR "/data/kdtool.bash-completion'\n"
                                "COMP_WORDS=(" + array + ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
-                               "\n_kdtool\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+                               "\n" + comp_line + "_kdtool\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
     kd::test::Write_file(dir.Path(".script"), {script.begin(), script.end()});
     const std::string command = "cd '" + dir.Root().string() + "' && PATH='" +
                                 std::filesystem::path(KDTOOL_PATH).parent_path().string() +
@@ -79,12 +82,43 @@ TEST_F(Completion, CommandsOptionsDisksImagesAndNames) {
       {{"kdtool", "ren", "a.edd", "0:A.COM", ""}, ""},
       {{"kdtool", "get", "two.edd", "--disk", "2", ""}, "0:SECOND.DSK\n"},
       {{"kdtool", "cp", "a.edd", "0:A"}, "0:A.COM\n0:A\\&B.BIN\n"},
+      // A name without a user number is of user 0; a user number in decimal or in hex.
+      {{"kdtool", "get", "a.edd", "A"}, "A.COM\nA\\&B.BIN\n"},
+      {{"kdtool", "rm", "a.edd", "M"}, ""},  // 3:MY FILE.TXT is not of user 0
+      {{"kdtool", "get", "a.edd", "1"}, "15:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", "15:"}, "15:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", "F:"}, "F:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", "f:O"}, "f:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", "03:"}, "03:MY\\ FILE.TXT\n"},
+      {{"kdtool", "get", "a.edd", "16:"}, ""},
+      {{"kdtool", "get", "a.edd", "G:"}, ""},
   };
   for (const Line& line : lines) {
     std::string words;
     for (const std::string& word : line.words) words += word + " ";
     SCOPED_TRACE(words);
     EXPECT_EQ(Complete(line.words), line.candidates);
+  }
+}
+
+// Readline breaks a word at ":" too and replaces only what follows the last one: the
+// candidates are the rest of the name, the words before it joined as the shell joins them.
+TEST_F(Completion, NamesWithAUserAsReadlineSplitsThem) {
+  struct Split_line {
+    std::string line;
+    std::vector<std::string> words;  // as readline splits the line
+    std::string candidates;
+  };
+  const Split_line lines[] = {
+      {"kdtool get a.edd 15:", {"kdtool", "get", "a.edd", "15", ":"}, "O\\\"K\n"},
+      {"kdtool get a.edd F:O", {"kdtool", "get", "a.edd", "F", ":", "O"}, "O\\\"K\n"},
+      {"kdtool rm a.edd 3:MY\\ F", {"kdtool", "rm", "a.edd", "3", ":", "MY\\ F"}, "MY\\ FILE.TXT\n"},
+      {"kdtool get two.edd --disk 2 0:S", {"kdtool", "get", "two.edd", "--disk", "2", "0", ":", "S"}, "SECOND.DSK\n"},
+      {"kdtool get a.edd A", {"kdtool", "get", "a.edd", "A"}, "A.COM\nA\\&B.BIN\n"},
+  };
+  for (const Split_line& line : lines) {
+    SCOPED_TRACE(line.line);
+    EXPECT_EQ(Complete(line.words, line.line), line.candidates);
   }
 }
 

@@ -75,6 +75,7 @@ TEST_F(Disk_file, EachCommandOnAFileOfSeveralDisks) {
        "disk 1:\nchecksums: ok\ndirectory: ok\n"
        "disk 2: not formatted\n"
        "disk 3:\nchecksums: 1 sector wrong: sector 17 (files 0:DATA.BIN)\ndirectory: ok\n"
+       "--repair would rewrite the checksum table for 1 sector (files 0:DATA.BIN): its data may still be damaged\n"
        "disk 4:\nchecksums: ok\ndirectory: ok\n", ""},
       {"check r.bin --disk 4", 0, "checksums: ok\ndirectory: ok\n", ""},
       {"check r.bin --disk 2", 1, "disk 2: not formatted\n", ""},

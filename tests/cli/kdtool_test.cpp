@@ -153,12 +153,14 @@ TEST_F(Kdtool, FailedCommandsLeaveTheImageUnchanged) {
   damaged[kd::Checksum_table + 100] ^= 1;
   Write_file(dir.Path("a.edd"), damaged);
   EXPECT_EQ(Run("check a.edd").out,
-            "checksums: 2 sectors wrong: sectors 3, 50 (the directory)\ndirectory: ok\n");
+            "checksums: 2 sectors wrong: sectors 3, 50 (the directory)\ndirectory: ok\n"
+            "--repair would rewrite the checksum table for 2 sectors (the directory): their data may "
+            "still be damaged\n");
   EXPECT_EQ(Run("check a.edd").status, 1);
   EXPECT_EQ(Image(), damaged);
   Expect({"check a.edd --repair", 0,
           "checksums: 2 sectors wrong: sectors 3, 50 (the directory)\ndirectory: ok\n"
-          "checksums: 2 sectors repaired\n", ""});
+          "checksum table rewritten for 2 sectors (the directory): their data may still be damaged\n", ""});
   EXPECT_EQ(Image(), before);
   EXPECT_EQ(Run("check a.edd").out, "checksums: ok\ndirectory: ok\n");
 }
@@ -372,7 +374,8 @@ TEST_F(Kdtool, CheckNamesTheWrongSectorsAndTheirFiles) {
   struct Sector_case {
     const char* what;
     std::vector<int> sectors_hit;
-    std::string wrong;  // the checksum line
+    std::string wrong;      // the checksum line
+    std::string rewritten;  // what --repair does to the table, and check says it would do
   };
   auto kd = kd::test::Blank_state();
   kd::test::Add_bytes(*kd, "A", "BIN", Pattern(4000));  // blocks 2..5
@@ -382,11 +385,16 @@ TEST_F(Kdtool, CheckNamesTheWrongSectorsAndTheirFiles) {
   for (int s = 2 * 8; s < 6 * 8 - 7; ++s) many.push_back(s);
   // clang-format off
   const Sector_case cases[] = {
-      {"one sector of a file", {6 * 8 + 1}, "1 sector wrong: sector 49 (files 0:B.BIN)"},
-      {"the directory and a free block", {3, 100 * 8}, "2 sectors wrong: sectors 3, 800 (the directory)"},
+      {"one sector of a file", {6 * 8 + 1}, "1 sector wrong: sector 49 (files 0:B.BIN)",
+       "checksum table for 1 sector (files 0:B.BIN): its data may still be damaged"},
+      {"the directory and a free block", {3, 100 * 8}, "2 sectors wrong: sectors 3, 800 (the directory)",
+       "checksum table for 2 sectors (the directory): their data may still be damaged"},
+      {"a free block only", {100 * 8 + 7}, "1 sector wrong: sector 807",
+       "checksum table for 1 sector: its data may still be damaged"},
       {"more than twenty", many,
        "25 sectors wrong: sectors 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, "
-       "33, 34, 35 \u2026 and 5 more (files 0:A.BIN)"},
+       "33, 34, 35 \u2026 and 5 more (files 0:A.BIN)",
+       "checksum table for 25 sectors (files 0:A.BIN): their data may still be damaged"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -395,11 +403,10 @@ TEST_F(Kdtool, CheckNamesTheWrongSectorsAndTheirFiles) {
     // A name byte in the directory's sectors: the directory itself stays sound.
     for (int s : c.sectors_hit) damaged.KD_image[kd::Sector_offset(s) + 1] ^= 0x55;
     Write_image(damaged);
-    Expect({"check a.edd", 1, "checksums: " + c.wrong + "\ndirectory: ok\n", ""});
-    Expect({"check a.edd --repair", 0,
-            "checksums: " + c.wrong + "\ndirectory: ok\nchecksums: " +
-                c.wrong.substr(0, c.wrong.find(" wrong")) + " repaired\n",
-            ""});
+    const std::string found = "checksums: " + c.wrong + "\ndirectory: ok\n";
+    const std::string table = "checksum table", rest = c.rewritten.substr(table.size());
+    Expect({"check a.edd", 1, found + "--repair would rewrite the " + table + rest + "\n", ""});
+    Expect({"check a.edd --repair", 0, found + table + " rewritten" + rest + "\n", ""});
     Expect({"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""});
   }
 }

@@ -181,7 +181,7 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
   EXPECT_EQ(r.out,
             "checksums: 1 sector wrong: sector 0 (the directory)\n"
             "directory: entry 0: 0:A has extents but no extent 0\n"
-            "checksums: 1 sector repaired\n"
+            "checksum table rewritten for 1 sector (the directory): its data may still be damaged\n"
             "directory: not repaired (--repair mends checksums only)\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Run("check a.edd").out.substr(0, 14), "checksums: ok\n");
@@ -309,6 +309,29 @@ std::set<std::string> Everything(const fs::path& root) {
   return found;
 }
 
+// unpack says which files it writes under another name than their own, as add says which
+// it stores under another; --quiet leaves that out.
+TEST_F(Pipeline, UnpackSaysWhichFilesItWritesUnderAnotherName) {
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "MY FILE", "TXT", 0, 1, {2});
+  Put_entry(*kd, 1, 0, "GAME", "COM", 0, 1, {3});
+  Put_entry(*kd, 2, 2, "A/B", "", 0, 1, {4});
+  Put_entry(*kd, 3, 3, "BAD\nX", "T T", 0, 1, {5});
+  Put_entry(*kd, 4, 0, ".", "", 0, 1, {6});
+  kd::KS_kd(*kd);
+  Write_image(*kd);
+  const std::string said =
+      "kdtool: 0:MY FILE.TXT written as MYFILE.TXT\nkdtool: 0:. written as _.\n"
+      "kdtool: 2:A/B written as A_B\nkdtool: 3:BAD?X.T T written as BAD_X.TT\n";
+  const Case cases[] = {
+      {"unpack a.edd out", 0, "", said},
+      {"unpack a.edd out --force --quiet", 0, "", ""},
+  };
+  for (const Case& c : cases) Expect(c);
+  const std::set<std::string> written = {"MYFILE.TXT", "GAME.COM", "_.", "u2", "u2/A_B", "u3", "u3/BAD_X.TT"};
+  EXPECT_EQ(Everything(dir.Path("out")), written);
+}
+
 TEST_F(Pipeline, UnpackRefusesWhatWouldWriteOutsideOrHalfAndWritesNothing) {
   struct Unpack_case {
     const char* what;
@@ -390,6 +413,64 @@ TEST_F(Pipeline, AFileNamedMinusIsAFileAndAnEmptyTextGoesOutEmpty) {
   Expect({"get a.edd -", 0, "", ""});
   EXPECT_EQ(Read_file(dir.Path("-")), std::vector<uint8_t>(128, 0x2D));
   Expect({"get a.edd EMPTY.TXT - --text", 0, "", ""});
+}
+
+// A pattern without a dot matches only names without an extension; when that is all that
+// kept it from matching, the failure says so, on either layout.
+TEST_F(Pipeline, APatternThatMissesOnlyForTheDotSaysSo) {
+  for (const kd::Layout* layout : {&kd::Quasi_disk, &kd::Floppy_80}) {
+    auto kd = kd::test::Blank_state(*layout);
+    kd::test::Add_bytes(*kd, "TOOL", "COM", Pattern(100), 3);
+    kd::test::Add_bytes(*kd, "README", "TXT", Pattern(100));
+    kd::test::Add_bytes(*kd, "NOEXT", "", Pattern(100), 2);
+    kd::test::Add_bytes(*kd, "GAME", "COM", Pattern(100), 15);
+    Write_image(*kd, "f.img");
+    const std::string hint = " (* matches names without an extension; ";
+    // clang-format off
+    const Case cases[] = {
+        {"ls f.img '3:*'", 1, "", "kdtool: no such file: 3:*" + hint + "3:*.* matches all)\n"},
+        {"get f.img '3:T*' -", 1, "", "kdtool: no such file: 3:T*" + hint + "3:T*.* matches all)\n"},
+        {"rm f.img '*:R*'", 1, "", "kdtool: no such file: *:R*" + hint + "*:R*.* matches all)\n"},
+        {"ren f.img 'f:G*' X.COM", 1, "", "kdtool: no such file: f:G*" + hint + "f:G*.* matches all)\n"},
+        {"ls f.img 'T*'", 1, "", "kdtool: no such file: T*\n"},           // no such file of user 0
+        {"ls f.img '3:TOO?'", 1, "", "kdtool: no such file: 3:TOO?\n"},  // no "*" to blame
+        {"ls f.img '*:TOOL'", 1, "", "kdtool: no such file: *:TOOL\n"},
+        {"ls f.img '3:*.X*'", 1, "", "kdtool: no such file: 3:*.X*\n"},  // a dot: no hint
+        {"ls f.img '2:*'", 0, "2 NOEXT*", ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) Expect(c);
+  }
+}
+
+// A text added without --text comes back with --text as it went in: the zero bytes that
+// fill up its last record are no text, a ^Z still ends it, and zero bytes before stay.
+TEST_F(Pipeline, GetTextDropsTheZeroBytesThatFillUpTheLastRecord) {
+  struct Text_case {
+    const char* what;
+    std::string host, text;  // what add stores, what get --text gives back
+  };
+  const std::string line(100, 'x'), zeros(28, '\0');
+  // clang-format off
+  const Text_case cases[] = {
+      {"twelve bytes", "hello\r\nworld", "hello\nworld"},
+      {"two records", line + line, line + line},
+      {"a whole record", std::string(128, 'z'), std::string(128, 'z')},
+      {"a zero byte in the text", std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"zero bytes before the last record", line + zeros + "y", line + zeros + "y"},
+      {"a ^Z before zero bytes", std::string("ab\x1A\0c", 5), "ab"},
+  };
+  // clang-format on
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_file(dir.Path("in.bin"), {c.host.begin(), c.host.end()});
+    ASSERT_EQ(Run("add a.edd in.bin --replace").status, 0);
+    Expect({"get a.edd IN.BIN - --text", 0, c.text, ""});
+    const std::string records = Run("get a.edd IN.BIN -").out;  // a binary: whole records
+    EXPECT_EQ(records.size(), (c.host.size() + 127) / 128 * 128);
+    EXPECT_EQ(records.substr(0, c.host.size()), c.host);
+  }
 }
 
 TEST_F(Pipeline, GetWithAPatternOrATrailingSlashWritesIntoAFolderMadeForIt) {
@@ -515,24 +596,32 @@ TEST_F(Pipeline, AddAndCpSayWhatADamagedDirectoryLacks) {
   Write_image(*source, "s.edd");
   auto damaged_users = kd::test::Blank_state();
   for (int e = 0; e < kd::Dir_entries; ++e) damaged_users->KD_image[kd::Entry_offset(e)] = 0x20;
-  auto every_block_claimed = kd::test::Blank_state();  // files of one record and 16 blocks
-  const int blocks = every_block_claimed->Max_blok - 2;
-  for (int e = 0; e * 16 < blocks; ++e) {
-    uint8_t* entry = &every_block_claimed->KD_image[kd::Entry_offset(e)];
-    std::fill_n(entry, 32, 0);
-    std::fill_n(entry + kd::Name_byte, 11, ' ');
-    entry[kd::Name_byte] = static_cast<uint8_t>('A' + e);
-    entry[kd::RC_byte] = 1;
-    for (int k = 0; k < 16 && e * 16 + k < blocks; ++k)
-      entry[kd::Blocks_byte + k] = static_cast<uint8_t>(2 + e * 16 + k);
-  }
+  // Entries of one record and 16 blocks that claim every block: files, or extents 1 whose
+  // files have no extent 0 (the scan lists none of them and counts their blocks free).
+  const auto every_block_claimed = [](uint8_t extent) {
+    auto kd = kd::test::Blank_state();
+    const int blocks = kd->Max_blok - 2;
+    for (int e = 0; e * 16 < blocks; ++e) {
+      uint8_t* entry = &kd->KD_image[kd::Entry_offset(e)];
+      std::fill_n(entry, 32, 0);
+      std::fill_n(entry + kd::Name_byte, 11, ' ');
+      entry[kd::Name_byte] = static_cast<uint8_t>('A' + e);
+      entry[kd::EX_byte] = extent;
+      entry[kd::RC_byte] = 1;
+      for (int k = 0; k < 16 && e * 16 + k < blocks; ++k)
+        entry[kd::Blocks_byte + k] = static_cast<uint8_t>(2 + e * 16 + k);
+    }
+    return kd;
+  };
+  const auto by_files = every_block_claimed(0), by_unlisted = every_block_claimed(1);
   struct Damage {
     kd::KD_state* kd;
     std::string lacks;
   };
   const Damage damages[] = {
       {damaged_users.get(), "no free directory entry: 64 entries hold a damaged user byte"},
-      {every_block_claimed.get(), "no free block: the directory's entries claim every block"},
+      {by_files.get(), "no free block: the directory's entries claim every block"},
+      {by_unlisted.get(), "no free block: the directory's entries claim every block"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.lacks);

@@ -244,3 +244,40 @@ TEST(Add, AfterACopyOutTheNewEntryListsOnlyItsOwnBlocks) {
 
 }  // namespace
 }  // namespace kd
+
+namespace kd {
+namespace {
+
+// An extent whose file has no extent 0 is not listed, and the scan leaves its blocks free;
+// a new file, added or copied in, must still take none of them, on either layout.
+TEST(Add, NewFilesTakeNoBlockThatAnUnlistedExtentLists) {
+  struct Layout_case {
+    const Layout* layout;
+    std::vector<int> added, copied;  // the blocks the new files get
+  };
+  const Layout_case cases[] = {
+      {&Quasi_disk, {3, 5}, {6}},
+      {&Floppy_80, {3, 5}, {6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout->image_size);
+    auto kd = Blank_state(*c.layout);
+    test::Put_entry(*kd, 0, 0, "ORPHAN", "", 1, 8, {2, 4});  // blocks 2 and 4, no extent 0
+    Read_dir_kd(*kd);
+    const size_t block_bytes = static_cast<size_t>(c.layout->records_per_block) * Record_size;
+    ASSERT_EQ(Add_bytes(*kd, "NEW", "BIN", Pattern(2 * block_bytes - 5)), Add_outcome::Ok);
+    std::vector<File_copy> copies(1);
+    copies[0].key = test::Key(0, "COPY", "BIN");
+    copies[0].records.assign(Record_size, 1);
+    ASSERT_EQ(Add_copies(*kd, copies), Add_outcome::Ok);
+    EXPECT_EQ(File_blocks(*kd, Listed_slot(*kd, test::Key(0, "NEW", "BIN"))), c.added);
+    EXPECT_EQ(File_blocks(*kd, Listed_slot(*kd, copies[0].key)), c.copied);
+    const auto problems = Check_directory(*kd);
+    ASSERT_EQ(problems.size(), 1u);  // only the missing extent 0 it had before
+    EXPECT_EQ(problems[0].kind, Dir_problem::Kind::No_first_extent);
+    EXPECT_EQ(Block_number(*c.layout, kd->Entry(0) + Blocks_byte, 1), 4);  // the orphan as it was
+  }
+}
+
+}  // namespace
+}  // namespace kd

@@ -191,7 +191,8 @@ using Byte_sink = std::function<void(const uint8_t* bytes, size_t n)>;
 bool Copy_file(kd::KD_state& kd, int slot, bool text, const Byte_sink& write);
 
 // Copies a file of the image to the host file at path ("-": args.out), whole or up to a
-// missing extent or record; false when one was missing.
+// missing extent or record, safely but left to the system's cache unless --sync; false when
+// one was missing.
 bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links links,
                   const Args& args);
 

@@ -501,7 +501,8 @@ bool Copy_to_host(kd::KD_state& kd, int slot, const std::string& path, kd::Links
     return Copy_file(kd, slot, args.Has("--text"), [&](const uint8_t* bytes, size_t n) {
       if (n > 0) std::fwrite(bytes, 1, n, args.out);  // an empty text has no bytes at all
     });
-  kd::Host_writer writer(path, links);
+  kd::Host_writer writer(path, links, kd::Target::Any, kd::Backup::Make,
+                         args.Has("--sync") ? kd::Sync::On_disk : kd::Sync::Cached);
   const bool complete = Copy_file(kd, slot, args.Has("--text"),
                                   [&](const uint8_t* bytes, size_t n) { writer.Write(bytes, n); });
   Warn(args, writer.Commit());

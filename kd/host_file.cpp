@@ -468,8 +468,12 @@ std::vector<uint8_t> Read_host_file(const std::string& path) {
   return bytes;
 }
 
-Host_writer::Host_writer(const std::string& path, Links links, Target target, Backup backup)
-    : path_(path), new_only_(target == Target::New), make_backup_(backup == Backup::Make) {
+Host_writer::Host_writer(const std::string& path, Links links, Target target, Backup backup,
+                         Sync sync)
+    : path_(path),
+      new_only_(target == Target::New),
+      make_backup_(backup == Backup::Make),
+      on_disk_(sync == Sync::On_disk) {
   Fail_if_injected(Host_op::Create, path);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
@@ -628,8 +632,10 @@ void Host_writer::Write_out() {
   } else {
     Flush();
     // On disk before its name is: a power cut after the rename must not leave an empty file.
-    Hook(Write_step::Sync_file, temp_path_);
-    Check(fsync(fd_) == 0 || errno == EINVAL, Host_op::Write, path_);
+    if (on_disk_) {
+      Hook(Write_step::Sync_file, temp_path_);
+      Check(fsync(fd_) == 0 || errno == EINVAL, Host_op::Write, path_);
+    }
   }
   Fail_if_injected(Host_op::Close, path_);
   // A temporary file stays open, and so locked, until it has its name.
@@ -655,7 +661,7 @@ void Host_writer::Rename_into_place() {
 }
 
 void Host_writer::Sync_target_folder() const {
-  if (!target_.empty() && temp_path_.empty()) Sync_folder(Folder_of(target_), path_);
+  if (on_disk_ && !target_.empty() && temp_path_.empty()) Sync_folder(Folder_of(target_), path_);
 }
 
 std::string Host_writer::Commit() {

@@ -81,6 +81,11 @@ enum class Target { Any, New };
 // but for the write that puts a backup back (the torn content is what it throws away).
 enum class Backup { Make, Skip };
 
+// Whether a new file and its name are on disk before the write is done (images, always), or
+// left to the system's cache, as cp and tar leave what they write (copies out of an image,
+// unless asked): after a power cut such a file may be empty, never torn or half replaced.
+enum class Sync { On_disk, Cached };
+
 // A host file being written: a temporary file until Commit replaces the target with it.
 // Destroyed without Commit, it removes the temporary file and leaves the target as it was.
 // An existing target must be writable as it stands; the new file keeps its mode, owner and
@@ -95,7 +100,8 @@ enum class Backup { Make, Skip };
 class Host_writer {
  public:
   explicit Host_writer(const std::string& path, Links links = Links::Follow,
-                       Target target = Target::Any, Backup backup = Backup::Make);
+                       Target target = Target::Any, Backup backup = Backup::Make,
+                       Sync sync = Sync::On_disk);
   ~Host_writer();
   Host_writer(const Host_writer&) = delete;
   Host_writer& operator=(const Host_writer&) = delete;
@@ -132,6 +138,7 @@ class Host_writer {
   int fd_ = -1;
   bool new_only_ = false;  // Target::New
   bool make_backup_ = true;  // Backup::Make
+  bool on_disk_ = true;      // Sync::On_disk; a file written in place is always synced
   bool written_out_ = false;
   bool truncate_ = false;  // a regular file written in place ends where the new content ends
   bool collect_ = false;   // written in place at Commit, whole

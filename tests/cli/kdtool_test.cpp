@@ -105,8 +105,8 @@ TEST_F(Kdtool, CommandTable) {
       {{}, {"--help", 0, "kdtool: files in Vector-06C*", ""}},
       {{}, {"-h", 0, "kdtool: files in Vector-06C*", ""}},
       {{}, {"help", 0, "kdtool: files in Vector-06C*", ""}},
-      {{}, {"help get", 0, "usage: kdtool get IMAGE NAME [DEST] [--text]\ncopy files out*", ""}},
-      {{}, {"get --help", 0, "usage: kdtool get IMAGE NAME [DEST] [--text]\ncopy files out*", ""}},
+      {{}, {"help get", 0, "usage: kdtool get IMAGE NAME [DEST] [--text] [--sync]\ncopy files out*", ""}},
+      {{}, {"get --help", 0, "usage: kdtool get IMAGE NAME [DEST] [--text] [--sync]\ncopy files out*", ""}},
       {Blank, {"rm a.edd -h", 0, "usage: kdtool rm IMAGE NAME...\n*", ""}},
       {{}, {"help frobnicate", 2, "", "kdtool: unknown command: frobnicate\n*"}},
   };

@@ -317,6 +317,31 @@ TEST_F(Races, AChangingCommandNeverReadsAnImageThatWasNotThereToLock) {
   EXPECT_NO_THROW(kd::Image_lock(dir.Path("none.edd"), kd::Lock_mode::Exclusive, {}, kd::Absent::Allow));
 }
 
+int syncs = 0;
+
+TEST_F(Races, CopiesOutAreLeftToTheCacheUnlessAskedAndImagesNeverAre) {
+  kd::Set_write_hook([](kd::Write_step step, const std::string&) {
+    syncs += step == kd::Write_step::Sync_file || step == kd::Write_step::Sync_folder;
+  });
+  ASSERT_EQ(Run_kdtool({"add", dir.Path("one.edd"), dir.Path("tree/A.BIN")}).status, 0);
+  struct Case {
+    std::vector<std::string> command;
+    bool synced;
+  };
+  const std::string image = dir.Path("one.edd");
+  for (const Case& c : {Case{{"add", image, dir.Path("tree/A.BIN"), "--as", "B.BIN"}, true},
+                        Case{{"get", image, "A.BIN", dir.Path("a.out")}, false},
+                        Case{{"get", image, "A.BIN", dir.Path("a.out"), "--sync"}, true},
+                        Case{{"unpack", image, dir.Path("out"), "--force"}, false},
+                        Case{{"unpack", image, dir.Path("out"), "--force", "--sync"}, true}}) {
+    SCOPED_TRACE(c.command[0] + " " + c.command.back());
+    syncs = 0;
+    EXPECT_EQ(Run_kdtool(c.command).status, 0);
+    EXPECT_EQ(syncs > 0, c.synced);
+  }
+  EXPECT_EQ(Read_file(dir.Path("out/A.BIN")).size(), 384u);  // whole records
+}
+
 int failing_sync = 0;  // the folder sync that fails, counted from 1
 
 void Fail_sync(kd::Write_step step, const std::string& at) {

@@ -30,16 +30,11 @@ int User_folder(const std::string& name) {
   return user <= 15 ? user : -1;
 }
 
-bool Is_regular(const fs::path& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Every regular file of folder in user area user; user < 0 also takes the user folders.
 void Collect(const fs::path& folder, int user, std::vector<Host_file>& files) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (Is_regular(entry.path())) {
+    if (kd::Is_existing_file(entry.path())) {
       files.push_back({std::max(user, 0), name, entry.path()});
     } else if (user < 0 && fs::is_directory(entry.path()) && User_folder(name) >= 0) {
       Collect(entry.path(), User_folder(name), files);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/kdtool.h"
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "kd/image_file.h"
 
 namespace kdtool {

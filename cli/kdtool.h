@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kd/add_file.h"
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "kd/image_file.h"
 #include "kd/kd_state.h"
 

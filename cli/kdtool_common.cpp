@@ -437,9 +437,10 @@ void Check_distinct_names(const std::vector<std::string>& hosts, const std::vect
 }
 
 void Require_host_file(const std::string& host) {
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) throw kd::Host_error(kd::Host_op::Open, host, errno);
-  if (!S_ISREG(st.st_mode)) throw Failure("not a regular file: " + host);
+  const kd::Path_kind kind = kd::Kind_of(host);
+  if (kind == kd::Path_kind::Missing || kind == kd::Path_kind::Unknown)
+    throw kd::Host_error(kd::Host_op::Open, host, errno);
+  if (kind != kd::Path_kind::Regular) throw Failure("not a regular file: " + host);
 }
 
 void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, const Args& args) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "kd/kd_state.h"
 
 namespace kd {

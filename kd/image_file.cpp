@@ -11,7 +11,6 @@
 #include <chrono>
 #include <thread>
 
-#include "kd/host_file.h"
 
 namespace kd {
 namespace {
@@ -39,15 +38,21 @@ std::string Problem_text(Image_problem problem, const std::string& path, int64_t
 
 // Refuses what cannot hold an image, before anything is opened (opening a FIFO could wait).
 void Check_kind(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) throw Image_error(Image_problem::Missing, path);
-    throw Host_error(Host_op::Open, path, errno);
+  switch (Kind_of(path)) {
+    case Path_kind::Missing:
+      throw Image_error(Image_problem::Missing, path);
+    case Path_kind::Unknown:
+      throw Host_error(Host_op::Open, path, errno);
+    case Path_kind::Folder:
+      throw Image_error(Image_problem::Folder, path);
+    case Path_kind::Fifo:
+      throw Image_error(Image_problem::Fifo, path);
+    case Path_kind::Other:
+      throw Image_error(Image_problem::Not_a_file, path);
+    case Path_kind::Regular:
+    case Path_kind::Device:
+      return;
   }
-  if (S_ISDIR(st.st_mode)) throw Image_error(Image_problem::Folder, path);
-  if (S_ISFIFO(st.st_mode)) throw Image_error(Image_problem::Fifo, path);
-  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISCHR(st.st_mode))
-    throw Image_error(Image_problem::Not_a_file, path);
 }
 
 }  // namespace

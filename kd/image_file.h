@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "kd/kd_state.h"
 
 namespace kd {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "kd/image_file.h"
 #include "support/image_fixture.h"
 #include "support/kdtool_in_process.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kd/directory.h"
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "support/image_fixture.h"
 
 namespace kd {

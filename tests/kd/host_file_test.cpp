@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -17,7 +17,7 @@
 
 #include "kd/copy_out.h"
 #include "kd/directory.h"
-#include "kd/host_file.h"
+#include "kd/host_writer.h"
 #include "support/image_fixture.h"
 
 namespace kd {

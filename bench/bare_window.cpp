@@ -70,7 +70,7 @@ QWidget* Controls(QMainWindow& window) {
     bar->addWidget(new QLineEdit("0", bar));
   }
   auto* grid = new QTableWidget(16, 4, client);
-  grid->setGeometry(8, 40, 641, 340);
+  grid->setGeometry(8, 40, 641, 16 * 20 + 2 * grid->frameWidth());  // sixteen whole rows, as the editor
   grid->setFont(One_width_face());
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // as the editor's sixteen rows show
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -16,14 +16,18 @@ std::vector<uint8_t> To_cpm_text(const std::vector<uint8_t>& host) {
   return cpm;
 }
 
-std::vector<uint8_t> From_cpm_text(const std::vector<uint8_t>& cpm) {
+size_t Text_length(std::span<const uint8_t> cpm) {
   constexpr size_t Record = 128;  // CP/M's record, which a file fills up to its end
-  auto end = std::find(cpm.begin(), cpm.end(), End_of_text);
-  if (end == cpm.end() && !cpm.empty()) {
-    const auto last_record =
-        cpm.begin() + static_cast<std::ptrdiff_t>((cpm.size() - 1) / Record * Record);
-    while (end != last_record && end[-1] == 0) --end;
-  }
+  const size_t end = static_cast<size_t>(std::find(cpm.begin(), cpm.end(), End_of_text) - cpm.begin());
+  if (end < cpm.size() || cpm.empty()) return end;
+  const size_t last_record = (cpm.size() - 1) / Record * Record;
+  size_t length = end;
+  while (length > last_record && cpm[length - 1] == 0) --length;
+  return length;
+}
+
+std::vector<uint8_t> From_cpm_text(const std::vector<uint8_t>& cpm) {
+  const auto end = cpm.begin() + static_cast<std::ptrdiff_t>(Text_length(cpm));
   std::vector<uint8_t> host;
   host.reserve(static_cast<size_t>(end - cpm.begin()));
   for (auto it = cpm.begin(); it != end; ++it)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kd/code_pages.h"
+#include "kd/cpm_text.h"
 
 namespace kd {
 namespace {
@@ -34,6 +35,14 @@ std::u32string View_text(std::span<const uint8_t> records, Code_page page) {
     }
   }
   return text;
+}
+
+bool Looks_like_text(std::span<const uint8_t> records) {
+  const auto end = records.begin() + static_cast<std::ptrdiff_t>(Text_length(records));
+  const auto control = std::count_if(records.begin(), end, [](uint8_t byte) {
+    return byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t' && byte != '\f';
+  });
+  return control * 10 <= end - records.begin();
 }
 
 std::u32string View_bytes(std::span<const uint8_t> records, Code_page page) {

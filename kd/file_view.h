@@ -16,6 +16,12 @@ enum class Code_page { Cp1251, Koi7 };
 // ^Z, other bytes below 0x20 show as "·". Control bytes are told by the byte as stored.
 std::u32string View_text(std::span<const uint8_t> records, Code_page page);
 
+// Whether the records read as text, what the viewer opens on: they do unless more than a
+// tenth of the bytes before the first ^Z are control bytes other than CR, LF, TAB and FF (a
+// program's code and data are full of them; a text has none but its line ends). Without a
+// ^Z, the zero bytes that fill up the last record are no part of the text.
+bool Looks_like_text(std::span<const uint8_t> records);
+
 // Every byte, 16 a line: "00000  48 45 ... 00  HELLO···" (five hex digits of offset, the
 // bytes in hex, then as characters, "·" for bytes below 0x20).
 std::u32string View_bytes(std::span<const uint8_t> records, Code_page page);

@@ -262,8 +262,7 @@ void TSDIAppForm::Drop_files(const QStringList& paths) {
     if (!QFileInfo(path).isDir()) files << path;
   Run_command([&] {
     if (paths.size() == 1 && files.size() == 1 && Looks_like_image(files[0])) {
-      const bool changed = doc_.Changed();
-      if (commands_->Discard_confirmed() && !commands_->Open_image(files[0])) doc_.Set_changed(changed);
+      commands_->Open_image(files[0]);
       return;
     }
     if (commands_->Add_host_files(files) && files.size() < paths.size())
@@ -339,7 +338,21 @@ void TSDIAppForm::FileExit1Execute() {
   exit_confirmed_ = true;
   if (!close()) return;
   for (TSDIAppForm* other : windows)
-    if (other != this && !other->close()) return;
+    if (other != this && !other->Close_on_exit()) return;
+}
+
+bool TSDIAppForm::Close_on_exit() {
+  if (!isVisible()) return true;  // closed before
+  if (doc_.Changed() && !controls_->Busy()) {  // a busy window asks as it closes, later
+    raise();
+    activateWindow();
+    const QString name = controls_->File_name();
+    const QString question = name.isEmpty() ? tr("Новый образ изменен. Выйти без сохранения?")
+                                            : tr("Образ %1 изменен. Выйти без сохранения?").arg(name);
+    if (!query_->Ask_yes_no(question, tr("Выход"))) return false;
+    exit_confirmed_ = true;
+  }
+  return close();
 }
 
 void TSDIAppForm::HelpAbout1Execute() { query_->Show_modal(About_box()); }

@@ -83,6 +83,9 @@ class TSDIAppForm : public QMainWindow {
   void Connect_grid();
   // Runs a handler as one command: host file errors end it with the error box.
   void Run_command(const std::function<void()>& command);
+  // Exit's close of a window after the first: one with changes comes to the front and asks
+  // about its image. False when it stays open.
+  bool Close_on_exit();
   // Brings the window that holds the file at path to the front; false when none does.
   bool Raise_window_holding(const std::string& path);
   // Shows what an undo or redo left: its disk, the listing, the selection, the caption.

@@ -52,11 +52,16 @@ void Dir_grid::Set_rows(int rows) {
   const bool scrolls = rows > 16;
   setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   const int bar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
-  resize(std::max(641, 4 * 158 + 2 * frameWidth() + bar), height());
+  // Exactly 16 rows in view: a taller grid would show a blank band, or a 17th row in part.
+  resize(std::max(641, 4 * 158 + 2 * frameWidth() + bar), 16 * 20 + 2 * frameWidth());
   setRowCount(rows);
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < rows; ++r)
       if (!item(r, c)) setItem(r, c, new QTableWidgetItem);
+  Show_top();
+}
+
+void Dir_grid::Show_top() {
   Select_only(0);
   scrollToTop();
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The directory grid of the main window: a cell per directory entry in 4 columns of 16 rows
-// (a quasi-disk's 64) or 32 (a floppy's 128, 16 of them in view and a scroll bar), slot
-// c*rows+r in column c and row r, and the selection of files in it. It speaks to the window
-// by signals only.
+// (a quasi-disk's 64) or 32 (a floppy's 128 and a scroll bar), 16 rows in view either way,
+// slot c*rows+r in column c and row r, and the selection of files in it. It speaks to the
+// window by signals only.
 // Historical name: Tab_fn (its objectName). Ours: Dir_grid and its members.
 #pragma once
 
@@ -23,6 +23,8 @@ class Dir_grid : public QTableWidget {
   int Current_selected_slot() const;
   // Selects the slot's cell alone and makes it current and the anchor.
   void Select_only(int slot);
+  // Selects the first cell alone and scrolls to the listing's top, as a new listing starts.
+  void Show_top();
   // Selects these cells (slots), the first current; none clears the selection.
   void Select(const QList<int>& cells);
   // Which slots hold a listed file: Ctrl+A selects those and a drag offers only those.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +22,44 @@ namespace {
 constexpr int Palette_size = 24;
 QColor Palette_colour(int index) {
   return QColor::fromHsv(30 + static_cast<int>(index * 137.508) % 300, index % 2 ? 150 : 110, index % 3 ? 235 : 205);
+}
+
+const QColor Directory_colour(160, 160, 160);
+const QColor Free_colour(Qt::white);
+const QColor Claimed_twice_colour(Qt::black);
+QColor Selected_shade_of(const QColor& colour) { return colour.darker(175); }
+
+// A block's square: its fill, a grey grid line round it, a red frame for a wrong checksum.
+void Draw_square(QPainter& painter, const QRect& square, const QColor& fill, bool framed_red) {
+  painter.fillRect(square, fill);
+  painter.setPen(QColor(200, 200, 200));
+  painter.drawRect(square);
+  if (framed_red) {
+    painter.setPen(QPen(Qt::red, 2));
+    painter.drawRect(square.adjusted(2, 2, -1, -1));
+  }
+}
+
+// A square of the key, as the map draws a block.
+QPixmap Key_picture(const QColor& fill, bool framed_red) {
+  QPixmap picture(Block_squares::Square + 1, Block_squares::Square + 1);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  Draw_square(painter, {0, 0, Block_squares::Square, Block_squares::Square}, fill, framed_red);
+  return picture;
+}
+
+// The key's entry in the layout: its square, and the word; the square's label.
+QLabel* Add_key_entry(QHBoxLayout* key, const QString& word, const QColor& fill, bool framed_red) {
+  auto* square = new QLabel;
+  square->setObjectName("Key_square");
+  square->setPixmap(Key_picture(fill, framed_red));
+  auto* entry = new QHBoxLayout;
+  entry->setSpacing(4);
+  entry->addWidget(square);
+  entry->addWidget(new QLabel(word));
+  key->addLayout(entry);
+  return square;
 }
 
 QByteArray Key_of(const kd::Slot& entry) {
@@ -55,6 +94,12 @@ void Block_squares::Show_selection(const QList<int>& selected) {
   update();
 }
 
+QColor Block_squares::Selected_shade() const {
+  for (int slot : selected_)
+    if (slot_colours_.value(slot, -1) >= 0) return Selected_shade_of(Palette_colour(slot_colours_[slot]));
+  return Selected_shade_of(Palette_colour(0));
+}
+
 void Block_squares::Choose_colours() {
   // A colour for a file: the first no file has and neither neighbour shows, else the first
   // neither neighbour shows.
@@ -84,14 +129,14 @@ void Block_squares::Choose_colours() {
 QColor Block_squares::Fill(int block) const {
   const kd::Block_owner& owner = map_.blocks[block];
   switch (owner.use) {
-    case kd::Block_use::Directory: return QColor(160, 160, 160);
-    case kd::Block_use::Free: return Qt::white;
-    case kd::Block_use::Files: return Qt::black;
+    case kd::Block_use::Directory: return Directory_colour;
+    case kd::Block_use::Free: return Free_colour;
+    case kd::Block_use::Files: return Claimed_twice_colour;
     case kd::Block_use::Unlisted: return QColor(96, 96, 96);
     case kd::Block_use::File: break;
   }
   const QColor colour = Palette_colour(slot_colours_.value(owner.slot, 0));
-  return selected_.contains(owner.slot) ? colour.darker(175) : colour;
+  return selected_.contains(owner.slot) ? Selected_shade_of(colour) : colour;
 }
 
 QString Block_squares::Tip(int block) const {
@@ -133,13 +178,7 @@ void Block_squares::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   for (int b = 0; b < map_.count; ++b) {
     const QRect square((b % Per_row) * Square, (b / Per_row) * Square, Square, Square);
-    painter.fillRect(square, Fill(b));
-    painter.setPen(QColor(200, 200, 200));
-    painter.drawRect(square);
-    if (map_.blocks[b].wrong_checksum) {
-      painter.setPen(QPen(Qt::red, 2));
-      painter.drawRect(square.adjusted(2, 2, -1, -1));
-    }
+    Draw_square(painter, square, Fill(b), map_.blocks[b].wrong_checksum);
   }
 }
 
@@ -169,15 +208,46 @@ Disk_map_window::Disk_map_window(QWidget* parent) : QDialog(parent) {
   squares_ = new Block_squares(this);
   legend_ = new QLabel(this);
   legend_->setObjectName("Map_legend");
+  auto* key = new QHBoxLayout;
+  key->setSpacing(12);
+  Add_key_entry(key, tr("каталог"), Directory_colour, false);
+  Add_key_entry(key, tr("свободен"), Free_colour, false);
+  Add_key_entry(key, tr("занят дважды"), Claimed_twice_colour, false);
+  Add_key_entry(key, tr("неверная КС"), Free_colour, true);
+  selected_key_ = Add_key_entry(key, tr("выбран"), squares_->Selected_shade(), false);
+  key->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(squares_);
+  layout->addLayout(key);
   layout->addWidget(legend_);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Disk_map_window::Place_beside(const QWidget& window) {
+  const QRect beside = window.frameGeometry();
+  const QRect screen = window.screen()->availableGeometry();
+  // The map's frame is not known before it is shown: the window's own is a fair guess.
+  const QSize size = sizeHint() + window.frameGeometry().size() - window.size();
+  const int right_of = beside.right() + 1, left_of = beside.left() - size.width();
+  const int screen_end = screen.left() + screen.width();
+  int left = screen_end - size.width();  // no room beside: over the window's buttons
+  if (right_of + size.width() <= screen_end) {
+    left = right_of;
+  } else if (left_of >= screen.left()) {
+    left = left_of;
+  }
+  move(left, std::max(screen.top(), std::min(beside.top(), screen.top() + screen.height() - size.height())));
+}
+
+void Disk_map_window::Show_selection(const QList<int>& selected) {
+  squares_->Show_selection(selected);
+  selected_key_->setPixmap(Key_picture(squares_->Selected_shade(), false));
 }
 
 void Disk_map_window::Show(const kd::KD_state& kd, const QString& name, const QList<int>& selected) {
   setWindowTitle(name.isEmpty() ? tr("Карта диска") : tr("Карта диска: %1").arg(name));
   squares_->Show(kd, selected);
+  Show_selection(selected);
   const kd::Free_space free = kd::Free_space_of(squares_->Map());
   legend_->setText(tr("Занято %1, свободно %2 блоков, участков свободного места: %3")
                        .arg(squares_->Map().count - 2 - free.blocks)

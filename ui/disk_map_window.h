@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Карта диска": every block of the disk shown, as a square of 16 x 16 pixels, 16 a row:
 // the directory grey, free blocks white, each file in a colour of its own, a block claimed
-// twice black, a wrong checksum framed red, the selected files' blocks darker. A click on a
-// file's block asks for that file to be selected.
+// twice black, a wrong checksum framed red, the selected files' blocks darker, and a key of
+// these colours. A click on a file's block asks for that file to be selected.
 // No historical names: all ours.
 #pragma once
 
@@ -25,6 +25,8 @@ class Block_squares : public QWidget {
   void Show(const kd::KD_state& kd, const QList<int>& selected);
   void Show_selection(const QList<int>& selected);
 
+  // The shade of the first selected file's blocks; with none selected, of the first colour.
+  QColor Selected_shade() const;
   // What a square shows: its fill, whether it is framed red, its tool tip.
   QColor Fill(int block) const;
   bool Framed_red(int block) const { return map_.blocks[block].wrong_checksum; }
@@ -64,9 +66,15 @@ class Disk_map_window : public QDialog {
 
   // Shows the disk of kd, "Карта диска: " + name in the title (no name: the title alone).
   void Show(const kd::KD_state& kd, const QString& name, const QList<int>& selected);
+  // Moves the map beside window, clear of its grid: right of it where the screen has room,
+  // else left of it, else at the screen's right edge, over the window's buttons.
+  void Place_beside(const QWidget& window);
+  // The selected files' blocks darker, the key's "выбран" in their shade.
+  void Show_selection(const QList<int>& selected);
   Block_squares& Squares() { return *squares_; }
 
  private:
   Block_squares* squares_ = nullptr;
   QLabel* legend_ = nullptr;
+  QLabel* selected_key_ = nullptr;  // the key's square of the selected files' shade
 };

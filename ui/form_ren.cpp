@@ -106,6 +106,9 @@ bool TForm1::FN_editKeyPress(QKeyEvent* event) {
   // Tab moves the focus and Delete deletes, though X11 gives them the texts "\t" and "\x7f".
   const int key = event->key();
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete) return false;
+  // Ctrl+V pastes, though its text is ^V: what it pastes is filtered as FN_editTextEdited
+  // filters any text put into the field.
+  if (event->matches(QKeySequence::Paste)) return false;
   const QString typed = event->text();
   if (typed.size() != 1) return false;
   const std::string byte = To_cp1251(typed);

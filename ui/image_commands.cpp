@@ -82,26 +82,43 @@ void Image_commands::New() {
   document_.Clear();  // a new image, a new history
   controls_.Show_disks();
   controls_.Show_directory();
+  controls_.Tab_fn->Show_top();
   controls_.Report(tr("Образ Квазидиска очищен."), 0);
   controls_.Show_caption();
 }
 
-void Image_commands::Open() {
-  const bool changed = document_.Changed();
-  if (Discard_confirmed() && !Open_image(query_->Choose_open_file(open_file_name_, Image_filters(false))))
-    document_.Set_changed(changed);  // this window stays as it was
-}
+void Image_commands::Open() { Open_image(query_->Choose_open_file(open_file_name_, Image_filters(false))); }
 
-bool Image_commands::Open_image(const QString& path) {
+void Image_commands::Open_image(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {  // devices are kdtool's
     controls_.Report(tr("Файл НЕ Открыт! - отмена."), 1);
-    return true;
+    return;
   }
-  if (open_elsewhere_(Local(path))) return false;  // a file is open in one window only
+  if (open_elsewhere_(Local(path))) return;  // a file is open in one window only
   open_file_name_ = path;
   Main_controls::Busy_lock lock(controls_);
-  const kd::Image_lock reading(Local(path), kd::Lock_mode::Shared, controls_.Waiting_for(path));
   kd::File_bytes file;  // the image changes only after a complete read
+  if (!Read_image_file(path, file)) return;
+  // Asked only now: this window's changes go only when it really loads another image.
+  if (!Discard_confirmed()) {
+    controls_.Report(tr("Файл НЕ Открыт! - отмена."), 1);
+    return;
+  }
+  controls_.Close_viewers(true);
+  const bool formatted = document_.Take_file(std::move(file), Local(path));  // a new history
+  const QString read = document_.Is_floppy() ? tr("Файл %1 считан: дискета.") : tr("Файл %1 Считан в Образ КД!");
+  controls_.Status(read.arg(After_last_slash(path, false)));
+  controls_.Show_disks();
+  if (!formatted) Offer_to_format();
+  controls_.Show_directory();
+  controls_.Tab_fn->Show_top();
+  controls_.Show_caption();
+  open_file_name_.clear();
+  controls_.Start_Timer(0);
+}
+
+bool Image_commands::Read_image_file(const QString& path, kd::File_bytes& file) {
+  const kd::Image_lock reading(Local(path), kd::Lock_mode::Shared, controls_.Waiting_for(path));
   try {
     const auto reading_starts = [this](int64_t size) {
       controls_.Status(tr("Чтение файла..."));
@@ -114,18 +131,8 @@ bool Image_commands::Open_image(const QString& path) {
     controls_.Status(tr("Размер файла НЕ 256К!"));
     open_file_name_.clear();
     controls_.Start_Timer(1);
-    return true;
+    return false;
   }
-  controls_.Close_viewers(true);
-  const bool formatted = document_.Take_file(std::move(file), Local(path));  // a new history
-  const QString read = document_.Is_floppy() ? tr("Файл %1 считан: дискета.") : tr("Файл %1 Считан в Образ КД!");
-  controls_.Status(read.arg(After_last_slash(path, false)));
-  controls_.Show_disks();
-  if (!formatted) Offer_to_format();
-  controls_.Show_directory();
-  controls_.Show_caption();
-  open_file_name_.clear();
-  controls_.Start_Timer(0);
   return true;
 }
 
@@ -161,6 +168,7 @@ void Image_commands::New_floppy(int cylinders) {
   document_.New_floppy(cylinders == 80 ? kd::Floppy_80 : kd::Floppy_82);  // a new history
   controls_.Show_disks();
   controls_.Show_directory();
+  controls_.Tab_fn->Show_top();
   controls_.Report(tr("Создана пустая дискета."), 0);
   controls_.Show_caption();
 }
@@ -215,7 +223,7 @@ void Image_commands::Offer_to_format() {
 void Image_commands::Choose_disk(int k) {
   if (!document_.Choose_disk(k)) Offer_to_format();  // the disk left keeps its changes until Save
   controls_.Show_directory();
-  controls_.Tab_fn->Select_only(0);
+  controls_.Tab_fn->Show_top();
   controls_.Show_caption();
 }
 
@@ -250,35 +258,51 @@ bool Image_commands::Resolve_name_clash(bool dialog_first) {
 }
 
 void Image_commands::Add() {
-  if (!Disk_refused()) Add_host_file(query_->Choose_open_file(open_file_name_, {}));
+  if (!Disk_refused()) Add_host_files({query_->Choose_open_file(open_file_name_, {})});
 }
 
+// One report for them all: the one file's outcome, the last failure, or the count added.
 bool Image_commands::Add_host_files(const QStringList& paths) {
   if (!paths.isEmpty() && Disk_refused()) return false;
-  for (const QString& path : paths)
-    if (!Add_host_file(path)) return false;
+  std::optional<kd::Add_outcome> failed;
+  for (const QString& path : paths) {
+    const std::optional<kd::Add_outcome> outcome = Add_host_file(path);
+    if (!outcome) return false;
+    if (*outcome != kd::Add_outcome::Ok) failed = outcome;
+  }
+  if (failed) {
+    controls_.Report(Add_outcome_text(*failed), 1);
+  } else if (paths.size() == 1) {
+    controls_.Report(Add_outcome_text(kd::Add_outcome::Ok), 0);
+  } else if (paths.size() > 1) {
+    controls_.Report(tr("Добавлено файлов: %1.").arg(paths.size()), 0);
+  }
   return true;
 }
 
-bool Image_commands::Add_host_file(const QString& path) {
+std::optional<kd::Add_outcome> Image_commands::Add_host_file(const QString& path) {
   if (path.isEmpty() || !kd::Is_existing_file(Local(path))) {
     controls_.Report(tr("Отмена чтения файла!"), 1);
-    return false;
+    return std::nullopt;
   }
   open_file_name_ = path;
   kd::KD_state& kd = document_.State();
   kd::Get_fn(kd, path.toStdString());
-  int flag = 0;
+  QString refusal;
   const bool valid = kd::Name_is_valid(kd.Cur_entry());
   if (!valid && !query_->Ask_yes_no(tr("Имя файла не корректно"), tr("Продолжить?"))) {
-    controls_.Status(tr("Имя файла не корректно."));
-    flag = 1;
+    refusal = tr("Имя файла не корректно.");
   } else if (!Resolve_name_clash(!valid)) {
-    controls_.Status(tr("Отмена переименования файла."));
-    flag = 1;
+    refusal = tr("Отмена переименования файла.");
   }
-  const bool cancelled = flag != 0;
-  if (flag == 0) {
+  if (!refusal.isEmpty()) {
+    kd::Refresh_after_change(kd);  // as the add ends
+    controls_.Show_directory();
+    controls_.Report(refusal, 1);
+    return std::nullopt;
+  }
+  kd::Add_outcome outcome;
+  {
     Main_controls::Busy_lock lock(controls_);
     const auto copy_starting = [this](int64_t size) {
       controls_.Status(tr("Чтение файла..."));
@@ -286,19 +310,14 @@ bool Image_commands::Add_host_file(const QString& path) {
     };
     const kd::Slot key = kd.Cur_entry();  // as the name steps left it
     Image_document::Step step(document_, controls_.Tab_fn->Selected_slots());
-    const auto outcome = document_.Add(key, Local(path), copy_starting,
-                                       [this](int64_t done) { controls_.Process_events_at(done); });
+    outcome = document_.Add(key, Local(path), copy_starting,
+                            [this](int64_t done) { controls_.Process_events_at(done); });
     if (outcome == kd::Add_outcome::Ok)
       step.Done(tr("добавление %1").arg(::Host_name(key)), controls_.Tab_fn->Selected_slots());
-    controls_.Status(Add_outcome_text(outcome));
-    flag = outcome == kd::Add_outcome::Ok ? 0 : 1;
     open_file_name_.clear();
-  } else {
-    kd::Refresh_after_change(kd);  // the add ends with it; a cancelled name step too
   }
   controls_.Show_directory();
-  controls_.Start_Timer(flag);
-  return !cancelled;
+  return outcome;
 }
 
 void Image_commands::Copy_out() {

@@ -11,11 +11,13 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kd/add_file.h"
 #include "kd/copy_out.h"
+#include "kd/image_file.h"
 
 class Image_document;
 class Main_controls;
@@ -40,13 +42,12 @@ class Image_commands {
   const QString& Open_file_name() const { return open_file_name_; }
   const QString& Save_file_name() const { return save_file_name_; }
 
-  // Whether the image's changes may go: unchanged, or the user said so.
-  bool Discard_confirmed();
   void New();
   void Open();
-  // Open of a file already chosen. False when another window holds it and came to the
-  // front: this document stays as it was.
-  bool Open_image(const QString& path);
+  // Open of a file already chosen: when another window holds it, that window comes to the
+  // front and this one asks nothing; else the read file replaces this image, if its changes
+  // may go.
+  void Open_image(const QString& path);
   void Save();
   // A blank floppy of 80 or 82 cylinders, after the question New asks.
   void New_floppy(int cylinders);
@@ -56,8 +57,8 @@ class Image_commands {
   void Choose_disk(int k);
 
   void Add();
-  // Host files, added in turn; false when a cancelled dialog stopped the rest or the disk
-  // has no format.
+  // Host files, added in turn and reported once; false when a cancelled dialog stopped the
+  // rest or the disk has no format.
   bool Add_host_files(const QStringList& paths);
   void Copy_out();
   void Rename();
@@ -73,9 +74,16 @@ class Image_commands {
   QByteArray Drag_source() const;
 
  private:
+  // Whether the image's changes may go: unchanged, or the user said so.
+  bool Discard_confirmed();
+  // Reads the whole file at path under the reader lock, with the progress bar; false, and
+  // reported, when its size is no image's.
+  bool Read_image_file(const QString& path, kd::File_bytes& file);
   bool Disk_refused();
   void Offer_to_format();
-  bool Add_host_file(const QString& path);
+  // Adds one host file after its name steps; its outcome, reported by the caller, or none
+  // when the user stopped it (then reported here).
+  std::optional<kd::Add_outcome> Add_host_file(const QString& path);
   bool Resolve_name_clash(bool dialog_first);
   int Run_rename_dialog();
   // Asks before a host file that exists is replaced, unless it is the image's own file as

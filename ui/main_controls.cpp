@@ -37,11 +37,11 @@ Main_controls::Main_controls(QWidget* client, Image_document& document, const Ac
   Edit2 = ToolBar1->Edit2;
   buttons_.append(ToolBar1->Disk_box);
   Tab_fn = new Dir_grid(client);
-  Tab_fn->setGeometry(8, 40, 641, 340);
+  Tab_fn->move(8, 40);  // the grid sizes itself to its rows
   Build_buttons(client);
   Build_status_line(client);
   QObject::connect(Tab_fn->selectionModel(), &QItemSelectionModel::selectionChanged, client, [this] {
-    if (map_window_) map_window_->Squares().Show_selection(Tab_fn->Selected_slots());
+    if (map_window_) map_window_->Show_selection(Tab_fn->Selected_slots());
   });
   QObject::connect(&Timer1, &QTimer::timeout, client, [this] { Timer1Timer(); });
   Timer1.setInterval(1000);
@@ -176,9 +176,13 @@ void Main_controls::Show_directory() {
 
 void Main_controls::Show_disks() { ToolBar1->Show_disks(document_.Disks(), document_.Disk()); }
 
-QString Main_controls::Document_name() const {
+QString Main_controls::File_name() const {
   if (document_.Path().empty()) return {};  // a new image has no file yet
-  const QString name = After_last_slash(QFile::decodeName(document_.Path().c_str()), false);
+  return After_last_slash(QFile::decodeName(document_.Path().c_str()), false);
+}
+
+QString Main_controls::Document_name() const {
+  const QString name = File_name();
   return document_.Disks() > 1 ? name + tr(", диск %1").arg(document_.Disk()) : name;
 }
 
@@ -212,11 +216,13 @@ void Main_controls::Close_viewers(bool all) {
 }
 
 void Main_controls::Show_map() {
-  if (!map_window_) {
+  const bool made = !map_window_;
+  if (made) {
     map_window_ = new Disk_map_window(Tab_fn->window());
     QObject::connect(&map_window_->Squares(), &Block_squares::File_clicked, Tab_fn, &Dir_grid::Select_only);
   }
   Refresh_map();
+  if (made) map_window_->Place_beside(*Tab_fn->window());  // once sized by its disk
   map_window_->show();
   map_window_->raise();
   map_window_->activateWindow();

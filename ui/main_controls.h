@@ -60,6 +60,8 @@ class Main_controls {
   void Show_directory();
   // The disk chooser of a file of several disks.
   void Show_disks();
+  // The image file's short name; empty for a new image.
+  QString File_name() const;
   // "Вектор-06Ц - Сорвикс :" + the file's short name, and ", диск K" in a file of several;
   // without a file the first part alone.
   void Show_caption();

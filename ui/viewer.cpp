@@ -41,6 +41,7 @@ Viewer::Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, const QStr
   tabs->setObjectName("View_tabs");
   tabs->addTab(text_ = Read_only_text("View_text"), tr("Текст"));
   tabs->addTab(bytes_ = Read_only_text("View_bytes"), tr("Байты"));
+  if (!kd::Looks_like_text(records_)) tabs->setCurrentWidget(bytes_);
 
   auto* code_page_label = new QLabel(tr("Кодировка"));
   code_page_ = new QComboBox;

@@ -122,6 +122,23 @@ class Desktop_app_test : public QObject {
     QCOMPARE(folders.Cell(0, 0), QString("нет файлов"));
   }
 
+  // One report for several files: the count, or the failure that left a file out.
+  void Several_dropped_files_are_reported_once() {
+    const QString dir = Temp_folder();
+    Write_bytes(dir + "/big.bin", kd::test::Pattern(240 * 1024));  // more than the disk holds
+    Write_bytes(dir + "/one.bin", kd::test::Pattern(100));
+    Write_bytes(dir + "/two.bin", kd::test::Pattern(100));
+    Editor e;
+    QVERIFY(Drop(e, {dir + "/one.bin", dir + "/two.bin"}));
+    QCOMPARE(e.Status(), QString("Добавлено файлов: 2."));
+    QCOMPARE(e.Status_colour(), Green);
+    Editor full;
+    QVERIFY(Drop(full, {dir + "/big.bin", dir + "/one.bin"}));
+    QCOMPARE(full.Status(), QString("Нет свободного места!"));
+    QCOMPARE(full.Status_colour(), Red);
+    QCOMPARE(full.Cell(0, 0), QString("0 ONE     BIN   1K"));  // the rest still added
+  }
+
   void A_cancelled_dialog_stops_the_remaining_files() {
     const QString dir = Temp_folder();
     Write_bytes(dir + "/readme.txt", kd::test::Pattern(100));

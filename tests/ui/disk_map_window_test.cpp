@@ -3,6 +3,7 @@
 // selects in the grid, and a map that follows the window's image.
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QtTest>
@@ -28,6 +29,16 @@ Disk_map_window* Open_map(Editor& e) {
 QPoint Centre_of(int block) {
   const int square = Block_squares::Square;
   return {(block % Block_squares::Per_row) * square + square / 2, (block / Block_squares::Per_row) * square + square / 2};
+}
+
+// The colour a key's square shows at a point of its picture.
+QRgb Key_colour(Disk_map_window* map, int entry, QPoint at = {8, 8}) {
+  return map->findChildren<QLabel*>("Key_square")[entry]->pixmap().toImage().pixel(at);
+}
+
+void Click_row(Editor& e, int row) {
+  auto* grid = e.Find<QTableWidget>("Tab_fn");
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
 }
 
 QString Tip_shown(Block_squares& squares, int block) {
@@ -72,6 +83,59 @@ class Disk_map_window_test : public QObject {
     QTest::mouseClick(&squares, Qt::LeftButton, {}, Centre_of(5));
     QCOMPARE(e.Find<QTableWidget>("Tab_fn")->currentRow(), 0);
     QCOMPARE(squares.Fill(21), b_before);
+  }
+
+  // Each word of the key beside a square of the colour that the map's blocks of that kind
+  // show; "выбран" in the shade of the file selected in the grid.
+  void The_key_shows_the_maps_own_colours() {
+    Editor e;
+    e.Load(Bytes_of(*kd::test::Disk_with_every_owner(kd::Quasi_disk)));
+    Disk_map_window* map = Open_map(e);
+    QVERIFY(map);
+    QStringList words;
+    for (QLabel* label : map->findChildren<QLabel*>())
+      if (label->objectName().isEmpty()) words << label->text();
+    QCOMPARE(words, (QStringList{"каталог", "свободен", "занят дважды", "неверная КС", "выбран"}));
+    Block_squares& squares = map->Squares();
+    QCOMPARE(Key_colour(map, 0), squares.Fill(0).rgb());
+    QCOMPARE(Key_colour(map, 1), squares.Fill(19).rgb());
+    QCOMPARE(Key_colour(map, 2), squares.Fill(22).rgb());
+    QCOMPARE(Key_colour(map, 3), QColor(Qt::white).rgb());
+    const QImage drawn = squares.grab().toImage();  // block 21's frame, as the map draws it
+    QCOMPARE(Key_colour(map, 3, {2, 8}), drawn.pixel(21 % 16 * 16 + 2, 21 / 16 * 16 + 8));
+    QCOMPARE(Key_colour(map, 3, {2, 8}), QColor(Qt::red).rgb());
+    Click_row(e, 0);  // A.COM
+    const QRgb a_selected = squares.Fill(2).rgb();
+    QCOMPARE(Key_colour(map, 4), a_selected);
+    Click_row(e, 1);  // B.TXT
+    QCOMPARE(Key_colour(map, 4), squares.Fill(21).rgb());
+    QVERIFY(Key_colour(map, 4) != a_selected);
+  }
+
+  // Opened beside its window, clear of the grid, where the screen (800 pixels wide
+  // offscreen) has room: right, else left, else at the screen's right edge.
+  void The_map_opens_beside_its_window_data() {
+    QTest::addColumn<int>("window_left");
+    QTest::addColumn<QString>("side");
+    QTest::newRow("room on the right") << -500 << "right";
+    QTest::newRow("room on the left only") << 518 << "left";
+    QTest::newRow("no room beside") << 9 << "screen edge";
+  }
+  void The_map_opens_beside_its_window() {
+    QFETCH(int, window_left);
+    QFETCH(QString, side);
+    Editor e;
+    e.form.move(window_left, 40);
+    Disk_map_window* map = Open_map(e);
+    QVERIFY(map);
+    const QRect window = e.form.frameGeometry(), placed = map->frameGeometry();
+    const QRect screen = e.form.screen()->availableGeometry();
+    QVERIFY(screen.contains(placed));
+    QCOMPARE(placed.top(), window.top());
+    if (side == "right") QCOMPARE(placed.left(), window.right() + 1);
+    if (side == "left") QCOMPARE(placed.right(), window.left() - 1);
+    if (side == "screen edge") QCOMPARE(placed.right(), screen.right());
+    if (side != "screen edge") QVERIFY(!placed.intersects(window));
   }
 
   void The_map_follows_a_delete_and_its_undo() {

@@ -131,10 +131,10 @@ class Floppy_window_test : public QObject {
     QCOMPARE(grid->rowHeight(0), 20);
     QCOMPARE(grid->columnWidth(0), 158);
     QCOMPARE(grid->pos(), QPoint(8, 40));
-    QCOMPARE(grid->height(), 340);
+    QCOMPARE(grid->height(), 322);  // as a quasi-disk's
     QVERIFY(grid->verticalScrollBar()->isVisible());
     QVERIFY(grid->viewport()->width() >= 4 * 158);
-    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 16);  // the 17th row begins below
+    QCOMPARE(grid->viewport()->height(), 16 * 20);  // no part of a 17th row
 
     // The arrow keys reach the 128th cell, and the grid scrolls to it.
     Click_slot(e, 0);
@@ -157,7 +157,39 @@ class Floppy_window_test : public QObject {
     e.Load(Bytes_of(*blank));
     QCOMPARE(grid->rowCount(), 16);
     QVERIFY(!grid->verticalScrollBar()->isVisible());
-    QCOMPARE(grid->geometry(), QRect(8, 40, 641, 340));
+    QCOMPARE(grid->geometry(), QRect(8, 40, 641, 322));
+  }
+
+  // A floppy scrolled to its last row, then another listing of 128 entries: it shows its top,
+  // its first cell alone selected.
+  void New_and_Open_show_the_top_of_the_listing_data() {
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"Open", "a new floppy"}) QTest::newRow(command) << QString(command);
+  }
+  void New_and_Open_show_the_top_of_the_listing() {
+    QFETCH(QString, command);
+    Editor e;
+    const QString folder = Temp_folder();
+    Write_bytes(folder + "/f.fdd", Floppy(80, Forty_files()));
+    Write_bytes(folder + "/g.fdd", Floppy(82, Forty_files()));
+    Open(e, folder + "/f.fdd");
+    Show_active(&e.form);
+    QTableWidget* grid = Grid(&e.form);
+    Click_slot(e, 0);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->currentRow(), 31);
+    QVERIFY(grid->verticalScrollBar()->value() > 0);
+    if (command == "Open") {
+      Open(e, folder + "/g.fdd");
+      QCOMPARE(Status_of(&e.form), QString("Файл g.fdd считан: дискета."));
+    } else {
+      e.Action("FileNewFloppy80")->trigger();
+      QCOMPARE(Status_of(&e.form), QString("Создана пустая дискета."));
+    }
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{grid->model()->index(0, 0)});
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+    QVERIFY(e.query.Used_up());
   }
 
   // Add, rename, delete, copy out, undo and redo, save: byte for byte what kdtool makes of a

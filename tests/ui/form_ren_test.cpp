@@ -2,6 +2,7 @@
 // The rename dialog as a widget, driven with key clicks.
 #include "ui/form_ren.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,20 @@ class Form_ren_test : public QObject {
     QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, "ф");
     QApplication::sendEvent(d.Edit("FN_edit"), &cyrillic);
     QCOMPARE(d.Edit("FN_edit")->text(), QString("1AA"));
+  }
+
+  // Text another program put on the clipboard, pasted with Ctrl+V where the cursor is: the
+  // filter makes its small letters capitals and its other characters 'A', as typed.
+  void Ctrl_V_pastes_the_clipboards_text_through_the_filter() {
+    Dialog d(kd::test::Key(0, "FILE", "TXT"));
+    QApplication::clipboard()->setText("new-1.txt");
+    d.Type("X");
+    QTest::keyClick(d.Edit("FN_edit"), Qt::Key_Home);
+    QTest::keyClick(d.Edit("FN_edit"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(d.Edit("FN_edit")->text(), QString("NEWA1.TXTX"));
+    QCOMPARE(d.Edit("FN_edit")->cursorPosition(), 9);
+    QCOMPARE(d.Edit("FN_end")->text(), QString("0 NEWA1   TXT"));
+    QVERIFY(d.Ok()->isEnabled());
   }
 
   void Make_fn_builds_the_key_on_each_key_release() {

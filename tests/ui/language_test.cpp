@@ -117,10 +117,11 @@ class Language_test : public QObject {
     QCOMPARE(viewer->findChild<QLabel*>("View_info")->text(), QString("Records: 1 (128 bytes), blocks: 2"));
     QCOMPARE(viewer->findChild<QComboBox*>("Code_page_box")->itemText(1), QString("KOI-7"));
     Expect_every_text_whole(*viewer);
-    e.query.yes_no = {true};  // the undone add left the image changed
-    e.Load(std::vector<uint8_t>(1000));
-    QCOMPARE(e.query.asked.last(), QString("The image was changed.|Continue?"));
+    e.Load(std::vector<uint8_t>(1000));  // no image: the changes stay, unasked
     QCOMPARE(e.Status(), QString("The file size is NOT 256K!"));
+    e.query.yes_no = {true};  // the undone add left the image changed
+    e.Load(One_file());
+    QCOMPARE(e.query.asked.last(), QString("The image was changed.|Continue?"));
     QVERIFY(e.query.Used_up());
   }
 };

@@ -53,7 +53,7 @@ class Main_window_test : public QObject {
     QCOMPARE(e.Find<QWidget>("client")->size(), QSize(782, 426));
     // clang-format off
     const struct { const char* name; QRect place; } places[] = {
-        {"Tab_fn", {8, 40, 641, 340}},       {"ADD_to_EDD", {664, 40, 113, 25}},
+        {"Tab_fn", {8, 40, 641, 322}},       {"ADD_to_EDD", {664, 40, 113, 25}},  // 16 rows and the frame
         {"REN_File", {664, 80, 113, 25}},    {"LOAD_of_EDD", {664, 120, 113, 25}},
         {"DEL_on_EDD", {664, 160, 113, 25}}, {"TEST_KS", {664, 232, 113, 25}},
         {"Label5", {656, 296, 113, 81}},     {"ProgressBar1", {8, 384, 766, 17}},
@@ -164,15 +164,25 @@ class Main_window_test : public QObject {
     QCOMPARE(e.query.offered.last(), QString("open|"));
   }
 
-  void Open_after_yes_then_cancel_clears_the_flag() {
+  // The changes go only for an image that this window really loads: a cancelled dialog, a
+  // file of no image's size or a No keeps them, and only the No was asked.
+  void Open_asks_only_before_it_loads_an_image() {
     Editor e;
+    e.Load(Sample_image());
     e.form.State().KD_changed = 1;
-    e.query.yes_no = {true};
-    e.query.open_files = {""};
-    e.Action("FileOpen1")->trigger();
+    const auto image = Image_of(e);
+    const QString short_file = Temp_folder() + "/short.edd";
+    Write_bytes(short_file, std::vector<uint8_t>(1000));
+    e.query.open_files = {"", short_file};
+    for (int i = 0; i < 2; ++i) e.Action("FileOpen1")->trigger();
+    QVERIFY(e.query.asked.isEmpty());
+    QCOMPARE(e.Status(), QString("Размер файла НЕ 256К!"));
+    e.query.yes_no = {false};
+    e.Load(std::vector<uint8_t>(kd::Image_size, 0xE5));
+    QCOMPARE(e.query.asked, QStringList{"Образ был изменен.|Продолжить?"});
     QCOMPARE(e.Status(), QString("Файл НЕ Открыт! - отмена."));
-    QCOMPARE(e.form.State().KD_changed, 0);
-    e.Action("FileNew1")->trigger();  // no question now
+    QCOMPARE(Image_of(e), image);
+    QCOMPARE(e.form.State().KD_changed, 1);
     QVERIFY(e.query.Used_up());
   }
 
@@ -338,7 +348,7 @@ class Main_window_test : public QObject {
     // clang-format off
     const struct { const char* focus; QKeySequence key; QString asked; } cases[] = {
         {"Edit1", QKeySequence("Ctrl+N"), "yes/no"},
-        {"Tab_fn", QKeySequence("Ctrl+O"), "yes/no"},
+        {"Tab_fn", QKeySequence("Ctrl+O"), "open dialog"},
         {"Edit2", QKeySequence("Ctrl+S"), "save"},
     };
     // clang-format on

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionButton>
@@ -115,6 +116,7 @@ class Real_display_test : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&e.form));
     QCOMPARE(e.Cell(3, 15).left(10), QString("0 FILE63  "));
     const QRect viewport = grid->viewport()->rect();
+    QCOMPARE(viewport.height(), 16 * 20);  // 16 whole rows and no blank band below them
     for (int r = 0; r < 16; ++r) QCOMPARE(grid->rowHeight(r), 20);
     // The font's height plus the style's margins must not set a floor above 20: rows laid
     // out under such a font grow past it (22 pixels on a machine with a taller font).
@@ -131,8 +133,8 @@ class Real_display_test : public QObject {
     QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
   }
 
-  // A floppy's 128 cells: 16 rows of 20 pixels in view, whole columns beside the scroll
-  // bar, the last row reached by scrolling.
+  // A floppy's 128 cells: 16 whole rows of 20 pixels in view and no part of a 17th, whole
+  // columns beside the scroll bar, the last row reached by scrolling.
   void The_grid_shows_a_floppy_with_a_scroll_bar() {
     Editor e;
     e.Load(Every_entry_a_file(kd::Floppy_80));
@@ -144,7 +146,8 @@ class Real_display_test : public QObject {
     for (int c = 0; c < 4; ++c) QCOMPARE(grid->columnWidth(c), 158);
     QVERIFY(grid->verticalScrollBar()->isVisible() && !grid->horizontalScrollBar()->isVisible());
     QVERIFY(grid->viewport()->width() >= 4 * 158);
-    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 16);
+    QCOMPARE(grid->viewport()->height(), 16 * 20);
+    QCOMPARE(grid->rowAt(grid->viewport()->height() - 1), 15);
     grid->scrollToBottom();
     QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(31, 3))));
     QCOMPARE(grid->item(31, 3)->text().left(10), QString("0 FILE127 "));
@@ -200,6 +203,18 @@ class Real_display_test : public QObject {
                    qPrintable(Name(a) + " overlaps " + Name(b)));
       }
     }
+  }
+
+  // The disk map opens beside its window, whole on the screen, where the screen has room.
+  void The_disk_map_opens_beside_its_window() {
+    Editor e;
+    e.form.move(-300, 0);  // room on the right of the 1024 pixels
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+    QWidget* map = Window(e, "disk map");
+    QVERIFY(QTest::qWaitForWindowExposed(map));
+    QTRY_VERIFY(map->frameGeometry().left() > e.form.frameGeometry().right());
+    QVERIFY(e.form.screen()->availableGeometry().contains(map->frameGeometry()));
   }
 
   void The_main_window_keeps_its_places() {

@@ -73,6 +73,34 @@ class Viewer_test : public QObject {
     QCOMPARE(Text_of(v, "View_bytes").split('\n')[0].right(16), QString("HI··LF·CR·X·@ЮА·"));
   }
 
+  // F3 opens a file of code on Байты, a text on Текст: a tenth of control bytes at most
+  // (CR, LF, TAB and FF aside), counted before ^Z and the zeros that fill the last record.
+  void A_file_that_is_no_text_opens_on_its_bytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("tabs, a form feed, ^Z") << QByteArray("A\tB\r\n\fC\r\n\x1A\x01\x01") << "Текст";
+    QTest::newRow("no ^Z, zeros after") << QByteArray("HELLO\r\n") << "Текст";
+    QTest::newRow("a tenth") << QByteArray("ABCDEFGHI\x01\x1A") << "Текст";
+    QTest::newRow("more than a tenth") << QByteArray("ABCDEFGH\x01\x1A") << "Байты";
+    QTest::newRow("8080 code") << QByteArray::fromHex("210001 0E09 CD0500 C9 3E41 1A 00 00") << "Байты";
+    QTest::newRow("zeros inside") << QByteArray("AB").append(QByteArray(300, 0)).append("CD") << "Байты";
+  }
+  void A_file_that_is_no_text_opens_on_its_bytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, tab);
+    auto kd = kd::test::Blank_state();
+    kd::test::Add_bytes(*kd, "F", "", {bytes.begin(), bytes.end()});
+    Editor e;
+    e.Load({kd->KD_image.begin(), kd->KD_image.end()});
+    e.form.show();
+    e.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e.form));
+    QTest::keyClick(&e.form, Qt::Key_F3);
+    QCOMPARE(Open_viewers(e).size(), 1);
+    auto* tabs = Open_viewers(e)[0]->findChild<QTabWidget*>("View_tabs");
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), tab);
+  }
+
   void Opened_from_a_double_click_and_not_from_an_empty_cell() {
     Editor e;
     e.Load(Image());

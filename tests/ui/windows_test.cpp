@@ -125,39 +125,51 @@ class Windows_test : public QObject {
     e.query.open_files.push_back(host);
     second->findChild<QAction*>("FileAddItem")->trigger();
     const auto second_bytes = Bytes_of(second->State());
+    // Through Open, then dropped on the grid; the second window's change is not asked about.
     for (const QString& name : {path, folder + "/link.edd"}) {
-      e.query.yes_no.push_back(true);  // discard the second window's change: it is asked first
-      e.query.open_files.push_back(name);
       second->activateWindow();
-      second->findChild<QAction*>("FileOpen1")->trigger();
+      if (name == path) {
+        e.query.open_files.push_back(name);
+        second->findChild<QAction*>("FileOpen1")->trigger();
+      } else {
+        QVERIFY(Drop_on_grid(*second, {name}));
+      }
       QTRY_COMPARE(QApplication::activeWindow(), &e.form);
       QCOMPARE(Bytes_of(second->State()), second_bytes);  // the second stays as it was
       QVERIFY(second->State().KD_changed);
       QCOMPARE(second->windowTitle(), QString("Вектор-06Ц - Сорвикс"));
       QCOMPARE(Cell_of(&e.form, 0).left(10), QString("0 SHARED  "));
     }
+    QVERIFY(e.query.asked.isEmpty());
     QVERIFY(e.query.Used_up());
   }
 
+  // Each further window with changes comes to the front and names its image in one question.
   void Exit_asks_each_window_with_changes_and_a_No_stops_it() {
     Editor e;
     e.Load(Image_with("A"));
     e.form.State().KD_changed = 1;
-    TSDIAppForm* second = e.form.Open_new_window();
+    QPointer<TSDIAppForm> second = Window_with(e, Temp_folder() + "/b.edd", Image_with("B"));
     second->State().KD_changed = 1;
-    TSDIAppForm* third = e.form.Open_new_window();  // nothing to lose
+    QPointer<TSDIAppForm> third = e.form.Open_new_window();  // a new image, changed
+    third->State().KD_changed = 1;
+    QPointer<TSDIAppForm> fourth = e.form.Open_new_window();  // nothing to lose
     e.form.show();
-    e.query.yes_no = {true, false};  // exit: yes; the second window's changes: keep them
+    e.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e.form));
+    e.query.yes_no = {true, true, false};  // exit: yes; b.edd's changes: go; the new one's: keep
     e.Action("FileExit1")->trigger();
     QVERIFY(!e.form.isVisible());
-    QVERIFY(second->isVisible() && third->isVisible());  // not yet closed: still open
+    QTRY_VERIFY(!second);  // closed, and so deleted
+    QVERIFY(third->isVisible() && fourth->isVisible());  // not yet closed: still open
     QCOMPARE(e.query.asked, (QStringList{"Выйти из программы?|Образ КД изменен.",
-                                         "Образ был изменен.|Продолжить?"}));
+                                         "Выход|Образ b.edd изменен. Выйти без сохранения?",
+                                         "Выход|Новый образ изменен. Выйти без сохранения?"}));
+    QTRY_COMPARE(QApplication::activeWindow(), third.data());  // in front while it asked
     QVERIFY(e.query.Used_up());
-    QPointer<TSDIAppForm> closed_second = second, closed_third = third;
-    e.query.yes_no = {true};  // again from the second window: the exit covers its changes
-    second->findChild<QAction*>("FileExit1")->trigger();
-    QTRY_VERIFY(!closed_second && !closed_third);  // closed, and so deleted
+    e.query.yes_no = {true};  // again from the third window: the exit covers its changes
+    third->findChild<QAction*>("FileExit1")->trigger();
+    QTRY_VERIFY(!third && !fourth);
     QVERIFY(e.query.Used_up());
   }
 
@@ -352,6 +364,18 @@ class Windows_test : public QObject {
     QTest::keyClick(&e.form, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(e.Status(), QString("Файл добавлен в образ КД."));
     QCOMPARE(kd::Listed_slot(e.form.State(), kd::test::Key(0, "HOST", "TXT")) >= 0, true);
+    // Several host files: one report of them all.
+    QList<QUrl> three;
+    for (const char* name : {"ONE.TXT", "TWO.TXT", "SIX.TXT"}) {
+      Write_bytes(folder + "/" + name, {'x'});
+      three << QUrl::fromLocalFile(folder + "/" + name);
+    }
+    from_file_manager = new QMimeData;
+    from_file_manager->setUrls(three);
+    QApplication::clipboard()->setMimeData(from_file_manager);
+    QTest::keyClick(&e.form, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(e.Status(), QString("Добавлено файлов: 3."));
+    QCOMPARE(kd::Listed_slot(e.form.State(), kd::test::Key(0, "SIX", "TXT")) >= 0, true);
     QVERIFY(e.query.Used_up());
   }
 

@@ -46,6 +46,26 @@
         <source>Занято %1, свободно %2 блоков, участков свободного места: %3</source>
         <translation>Used %1, free %2 blocks, runs of free space: %3</translation>
     </message>
+    <message>
+        <source>каталог</source>
+        <translation>directory</translation>
+    </message>
+    <message>
+        <source>свободен</source>
+        <translation>free</translation>
+    </message>
+    <message>
+        <source>занят дважды</source>
+        <translation>claimed twice</translation>
+    </message>
+    <message>
+        <source>неверная КС</source>
+        <translation>wrong checksum</translation>
+    </message>
+    <message>
+        <source>выбран</source>
+        <translation>selected</translation>
+    </message>
 </context>
 <context>
     <name>Image_commands</name>
@@ -300,6 +320,10 @@
     <message>
         <source>На дискете нет контрольных сумм.</source>
         <translation>A floppy has no checksums.</translation>
+    </message>
+    <message>
+        <source>Добавлено файлов: %1.</source>
+        <translation>Files added: %1.</translation>
     </message>
 </context>
 <context>
@@ -647,6 +671,18 @@
     <message>
         <source>Карта диска</source>
         <translation>Disk Map</translation>
+    </message>
+    <message>
+        <source>Новый образ изменен. Выйти без сохранения?</source>
+        <translation>The new image is changed. Exit without saving?</translation>
+    </message>
+    <message>
+        <source>Образ %1 изменен. Выйти без сохранения?</source>
+        <translation>Image %1 is changed. Exit without saving?</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
     </message>
 </context>
 <context>

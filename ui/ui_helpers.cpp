@@ -180,23 +180,17 @@ void Press_with_enter(QPushButton* button) {
   button->installEventFilter(new Enter_presses_button(button));
 }
 
-namespace {
-
-// Whether the button's text fits the room its style gives it, 4 pixels clear of each edge.
-bool Fits(const QPushButton* button) {
+bool Text_fits(const QPushButton* button, const QFont& font) {
   QStyleOptionButton option;
   option.initFrom(button);
   option.text = button->text();
   const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-  return button->fontMetrics().horizontalAdvance(button->text()) <=
-         std::min(room.width(), button->width() - 8);
+  return QFontMetrics(font).horizontalAdvance(button->text()) <= std::min(room.width(), button->width() - 8);
 }
-
-}  // namespace
 
 void Fit_texts(QWidget* window) {
   for (QPushButton* button : window->findChildren<QPushButton*>()) {
-    for (QFont font = button->font(); !Fits(button) && font.pixelSize() > Smallest_text_pixels;) {
+    for (QFont font = button->font(); !Text_fits(button, font) && font.pixelSize() > Smallest_text_pixels;) {
       font.setPixelSize(font.pixelSize() - 1);
       button->setFont(font);
     }

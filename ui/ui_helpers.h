@@ -51,6 +51,10 @@ QPixmap Picture(const QString& name);
 // works so, Qt's main windows do not.
 void Press_with_enter(QPushButton* button);
 
+// Whether the button's text in the font fits the room its style gives it, 4 pixels clear of
+// each edge.
+bool Text_fits(const QPushButton* button, const QFont& font);
+
 // Fits every text of the window that the font in use cannot show whole. A label keeps its
 // position and grows as wide as its text needs up to its parent's margin, then taller down
 // to the control below it; a label's text that still does not fit, and a push button's that

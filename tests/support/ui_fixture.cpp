@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+
+#include "support/image_fixture.h"
 
 namespace {
 
@@ -128,22 +130,17 @@ bool Fits(const QLabel* label) {
 }
 
 QString Temp_folder() {
-  static QTemporaryDir root;  // removed with its content when the tests end
+  static const kd::test::Temp_dir root;  // removed with its content when the tests end
   static int count = 0;
-  const QString path = root.path() + "/" + QString::number(++count);
-  QDir().mkpath(path);
-  return path;
+  const std::string path = root.Path(std::to_string(++count));
+  std::filesystem::create_directories(path);
+  return QFile::decodeName(path.c_str());
 }
 
 void Write_bytes(const QString& path, const std::vector<uint8_t>& bytes) {
-  QFile file(path);
-  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  kd::test::Write_file(QFile::encodeName(path).toStdString(), bytes);
 }
 
 std::vector<uint8_t> Read_bytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return {bytes.begin(), bytes.end()};
+  return kd::test::Read_file(QFile::encodeName(path).toStdString());
 }

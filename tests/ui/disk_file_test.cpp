@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "cli/kdtool.h"
 #include "kd/checksum.h"
 #include "kd/directory.h"
 #include "support/image_fixture.h"
+#include "support/kdtool_in_process.h"
 #include "support/ui_fixture.h"
 #include "ui/dir_grid.h"
 
@@ -31,14 +31,11 @@ std::vector<uint8_t> Eight_disks(const QList<int>& never_formatted) {
   return file;
 }
 
-// kdtool's own command line, run in this process.
-int Kdtool(QStringList args) {
-  args.prepend("kdtool");
-  std::vector<QByteArray> bytes;
-  for (const QString& a : args) bytes.push_back(QFile::encodeName(a));
-  std::vector<char*> argv;
-  for (auto& b : bytes) argv.push_back(b.data());
-  return kdtool::Main(static_cast<int>(argv.size()), argv.data(), stdout, stderr);
+// kdtool's own command line, run in this process: its exit status.
+int Kdtool(const QStringList& args) {
+  std::vector<std::string> words;
+  for (const QString& a : args) words.push_back(QFile::encodeName(a).toStdString());
+  return kd::test::Run_kdtool(words).status;
 }
 
 QComboBox* Disk_box(Editor& e) { return e.Find<QComboBox>("Disk_box"); }

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyleOptionButton>
 #include <QToolBar>
 #include <QtTest>
 
@@ -50,13 +49,7 @@ bool Fits_at_13(const QWidget* control) {
   QFont font = control->font();
   font.setPixelSize(13);
   const QFontMetrics metrics(font);
-  if (const auto* button = qobject_cast<const QPushButton*>(control)) {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    return metrics.horizontalAdvance(button->text()) <= std::min(room.width(), button->width() - 8);
-  }
+  if (const auto* button = qobject_cast<const QPushButton*>(control)) return Text_fits(button, font);
   const auto* label = qobject_cast<const QLabel*>(control);
   if (!label) return true;
   const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
@@ -177,17 +170,8 @@ class Real_display_test : public QObject {
                                             .arg(label->height())));
       QVERIFY2(label->parentWidget()->rect().contains(label->geometry()), qPrintable(Name(label)));
     }
-    for (const QPushButton* button : w->findChildren<QPushButton*>()) {
-      QStyleOptionButton option;
-      option.initFrom(button);
-      option.text = button->text();
-      const QRect text_room =
-          button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-      const int needs = button->fontMetrics().horizontalAdvance(button->text());
-      QVERIFY2(needs <= text_room.width(), qPrintable(button->objectName() + QString(" needs %1, has %2")
-                                                                                 .arg(needs)
-                                                                                 .arg(text_room.width())));
-    }
+    for (const QPushButton* button : w->findChildren<QPushButton*>())
+      QVERIFY2(Text_fits(button, button->font()), qPrintable(button->objectName() + ": " + button->text()));
     // No two controls of one container overlap, and each lies inside the window.
     QList<QWidget*> containers = {w == &e.form ? e.Find<QWidget>("client") : w};
     for (auto* more : w->findChildren<QFrame*>("Panel1")) containers << more;

@@ -151,9 +151,9 @@ std::string Add_failure_text(kd::Add_outcome outcome, const kd::KD_state& kd) {
   // room in the directory's figures, but no file may be written into it.
   int free_entries = 0, damaged = 0;
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
-    const uint8_t user = *kd.Entry(e);
-    free_entries += user == kd::Free_mark;
-    damaged += user >= 0x10 && user != kd::Free_mark;
+    const uint8_t* entry = kd.Entry(e);
+    free_entries += entry[kd::User_byte] == kd::Free_mark;
+    damaged += !kd::Entry_in_use(entry) && entry[kd::User_byte] != kd::Free_mark;
   }
   if (free_entries == 0)
     return "no free directory entry: " + std::to_string(damaged) +
@@ -247,7 +247,7 @@ std::unique_ptr<kd::KD_state> Blank_disk(const Args& args) {
   if (!args.system.empty()) {
     const auto lock = Lock_image(args.system, kd::Lock_mode::Shared, args);
     const kd::File_bytes from = Load_file(args.system);
-    if (kd::File_layout(static_cast<int64_t>(from.size()))->checksums)
+    if (!kd::File_layout(static_cast<int64_t>(from.size()))->is_floppy)
       throw Failure("not a floppy image (size " + std::to_string(from.size()) + "): " + args.system);
     kd::Copy_system_area(*kd, from);
   }
@@ -255,7 +255,7 @@ std::unique_ptr<kd::KD_state> Blank_disk(const Args& args) {
 }
 
 void Require_quasi_disks(const std::string& path, const kd::File_bytes& file) {
-  if (!kd::File_layout(static_cast<int64_t>(file.size()))->checksums)
+  if (kd::File_layout(static_cast<int64_t>(file.size()))->is_floppy)
     throw Failure(path + " is a floppy image, not a file of quasi-disks");
 }
 
@@ -307,7 +307,7 @@ Disks_text Each_disk(const std::string& path, const Args& args, bool json,
 
 Failure Not_formatted(const std::string& path, const kd::File_bytes& file, int disk) {
   const kd::Layout& layout = *kd::File_layout(static_cast<int64_t>(file.size()));
-  if (!layout.checksums)
+  if (layout.is_floppy)
     return Failure(path + " is not formatted (all zero bytes); kdtool new " + path + " --floppy " +
                    std::to_string(layout.image_size / 10240) + " --force makes a blank floppy");
   const std::string k = std::to_string(disk);
@@ -328,8 +328,8 @@ std::string Disk_image::Name() const {
 }
 
 std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors) {
-  std::vector<bool> damaged_block(kd::Sector_count / kd::Records_per_block, false);
-  for (int s : sectors) damaged_block[s / kd::Records_per_block] = true;
+  std::vector<bool> damaged_block(kd.layout->max_blok, false);
+  for (int s : sectors) damaged_block[s / kd.layout->records_per_block] = true;
   std::string places = damaged_block[0] || damaged_block[1] ? "the directory" : "";
   std::string files;
   for (int l = 0; l < kd.layout->dir_entries; ++l) {

@@ -77,8 +77,9 @@ std::vector<Dir_problem> Check_directory(const KD_state& kd) {
   std::vector<Dir_problem> problems;
   problems.reserve(static_cast<size_t>(kd.layout->dir_entries));  // a damaged directory has many
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
-    const uint8_t user = kd.Entry(e)[User_byte];
-    if (user >= 0x10 && user != Free_mark) problems.push_back({Kind::Bad_user, e, -1, user});
+    const uint8_t* entry = kd.Entry(e);
+    if (!Entry_in_use(entry) && entry[User_byte] != Free_mark)
+      problems.push_back({Kind::Bad_user, e, -1, entry[User_byte]});
   }
   Check_blocks(kd, problems);
   Check_extents(kd, problems);

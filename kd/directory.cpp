@@ -162,7 +162,7 @@ int Listed_slot(const KD_state& kd, const Slot& key) {
 }
 
 bool Slot_is_listed(const KD_state& kd, int slot) {
-  return kd.File_tab[slot][User_byte] < 0x10;  // the scan fills unlisted slots with 0xE5
+  return Entry_in_use(kd.File_tab[slot].data());  // the scan fills unlisted slots with 0xE5
 }
 
 bool Slot_is_empty(const KD_state& kd, int slot) {

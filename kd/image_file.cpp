@@ -65,7 +65,7 @@ const Layout* File_layout(int64_t size, Image_kinds kinds) {
   if (size >= Image_size && size <= int64_t{Max_disks} * Image_size && size % Image_size == 0)
     return &Quasi_disk;
   const Layout* layout = Layout_of_size(size);
-  return kinds == Image_kinds::Floppies_too && layout != nullptr && !layout->checksums ? layout
+  return kinds == Image_kinds::Floppies_too && layout != nullptr && layout->is_floppy ? layout
                                                                                      : nullptr;
 }
 

@@ -25,8 +25,18 @@ int32_t Floppy_record_offset(int block, int r) {
 }
 
 constexpr Layout Floppy(int32_t size) {
-  return {size,  128,  16, 2, (size - Floppy_system_size) / 2048, false, true, Floppy_system_size,
-          Floppy_entry_offset, Floppy_entry_offset, Floppy_record_offset};
+  return {.is_floppy = true,
+          .image_size = size,
+          .dir_entries = 128,
+          .records_per_block = 16,
+          .block_number_size = 2,
+          .max_blok = (size - Floppy_system_size) / 2048,
+          .checksums = false,
+          .s2_extents = true,
+          .system_size = Floppy_system_size,
+          .entry_offset = Floppy_entry_offset,
+          .top_down_offset = Floppy_entry_offset,
+          .record_offset = Floppy_record_offset};
 }
 
 }  // namespace
@@ -64,9 +74,18 @@ void Free_image_bytes(void* p, size_t n) {
   }
 }
 
-const Layout Quasi_disk{Image_size,  Dir_entries, Records_per_block, 1,
-                        236,         true,        false,   0,        Entry_offset,
-                        Top_down_offset, Quasi_record_offset};
+const Layout Quasi_disk{.is_floppy = false,
+                        .image_size = Image_size,
+                        .dir_entries = Dir_entries,
+                        .records_per_block = 8,
+                        .block_number_size = 1,
+                        .max_blok = 236,
+                        .checksums = true,
+                        .s2_extents = false,
+                        .system_size = 0,
+                        .entry_offset = Entry_offset,
+                        .top_down_offset = Top_down_offset,
+                        .record_offset = Quasi_record_offset};
 const Layout Floppy_80 = Floppy(819200);
 const Layout Floppy_82 = Floppy(839680);
 

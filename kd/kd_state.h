@@ -18,20 +18,22 @@
 
 namespace kd {
 
-constexpr int Image_size = 0x40000;    // 262,144 bytes, the whole .EDD file
+// Every layout's, or a bound over all of them.
 constexpr int Record_size = 128;       // a record (sector)
-constexpr int Records_per_block = 8;   // a block is 1 K
 constexpr int Blocks_per_extent = 16;  // an extent covers 128 records
 constexpr int Records_per_extent = 128;
-constexpr int Dir_entries = 64;
 constexpr int Max_dir_entries = 128;   // a floppy's directory
 constexpr int Entry_size = 32;
 constexpr int Slot_size = 16;                // the header part of an entry: bytes 0..15
 constexpr int Cur_slot = Max_dir_entries;    // the slot index of Cur_entry
 constexpr int Max_blocks = 512;              // room in Blok_map for any layout's blocks
+constexpr uint8_t Free_mark = 0xE5;
+
+// The quasi-disk's own: its Layout takes them, and so do callers that mean the quasi-disk.
+constexpr int Image_size = 0x40000;      // 262,144 bytes, the whole .EDD file
+constexpr int Dir_entries = 64;
 constexpr int Sector_count = 1888;       // blocks 0..235, 8 records each
 constexpr int Checksum_table = 0x3F000;  // two bytes per sector
-constexpr uint8_t Free_mark = 0xE5;
 
 // Byte positions inside a directory entry.
 constexpr int User_byte = 0;
@@ -64,6 +66,7 @@ static_assert(sizeof(Dir_entry) == Entry_size);
 // Where a file system lies in its image and how its directory counts blocks. Every
 // layout has 128-record extents of 16 bytes of block numbers and data blocks from 2.
 struct Layout {
+  bool is_floppy;         // a floppy's rather than the quasi-disk's
   int32_t image_size;
   int dir_entries;        // 64 or 128
   int records_per_block;  // 8 (1 K blocks) or 16 (2 K)
@@ -162,7 +165,7 @@ inline const std::string No_files_text = "\xED\xE5\xF2 \xF4\xE0\xE9\xEB\xEE\xE2"
 // floppy's system area is left as it is. Cur_entry, Cur_blocks and Rec_buf are too.
 void Clear_KD(KD_state& kd);
 
-// Whether a directory entry holds a file: a user byte of 0..15 (0xE5 marks a free one).
+// Whether a directory entry (or slot) holds a file: a user byte of 0..15 (0xE5 marks a free one).
 inline bool Entry_in_use(const uint8_t* entry) { return entry[User_byte] < 0x10; }
 
 // Whether two entries (or slots) carry the same file key: user, name and extension. The

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How fuzz input becomes an image, over a blank one of the state's layout, so that short
-// inputs reach the directory (and the checksum table) first: on a quasi-disk byte i goes to
-// offset (0x3E800 + i) mod 256 K, on a floppy to 0xA000 + i. The targets take each input
-// as both.
+// What the fuzz targets share: the check of an invariant, and how fuzz input becomes an
+// image, over a blank one of the state's layout, so that short inputs reach the directory
+// (and the checksum table) first: on a quasi-disk byte i goes to offset (0x3E800 + i) mod
+// 256 K, on a floppy to 0xA000 + i. The targets take each input as both.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "kd/kd_state.h"
 
 namespace kd::fuzz {
+
+// A broken invariant stops the target, which libFuzzer reports as a finding.
+inline void Require(bool condition) {
+  if (!condition) std::abort();
+}
 
 constexpr int32_t Directory_start = 0x3E800;
 
@@ -25,7 +31,7 @@ struct Range {
   size_t offset, length;
 };
 inline std::array<Range, 2> Input_ranges(const Layout& layout, size_t size) {
-  if (!layout.checksums) {
+  if (layout.is_floppy) {
     const auto room = static_cast<size_t>(layout.image_size - layout.system_size);
     return {{{static_cast<size_t>(layout.system_size), std::min(size, room)}, {0, 0}}};
   }
@@ -95,7 +101,8 @@ class Reused_states {
     Image_bytes blank;
     size_t last_size = 0;
   };
-  Kept kept_[2] = {{std::make_unique<KD_state>(Quasi_disk)}, {std::make_unique<KD_state>(Floppy_80)}};
+  Kept kept_[2] = {{std::make_unique<KD_state>(Quasi_disk), {}},
+                   {std::make_unique<KD_state>(Floppy_80), {}}};
 };
 
 }  // namespace kd::fuzz

@@ -3,11 +3,11 @@
 // key filter, and as directory bytes through the default host name, the grid's cell text and
 // kdtool's listing text and JSON.
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "cli/kdtool.h"
+#include "fuzz_input.h"
 #include "kd/directory.h"
 #include "kd/names.h"
 #include "kd/rename_input.h"
@@ -15,10 +15,7 @@
 namespace {
 
 using namespace kd;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 bool In_name_alphabet(uint8_t c) { return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 

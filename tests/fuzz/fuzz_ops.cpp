@@ -3,7 +3,6 @@
 // delete, add), each on a listed file the input picks; after each change the listing must
 // be sound, and after the last the checksum table right.
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,9 +19,7 @@ using namespace kd;
 
 constexpr size_t Max_operations = 8;
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 int Listed(const KD_state& kd) {
   int n = 0;

@@ -2,7 +2,6 @@
 // Any image, as a quasi-disk and as a floppy, through what every command does first and
 // fast: the scan, the checksum pass, the directory check, the disk map, and the copy-out of
 // one file that the input chooses. The invariants are checked after each.
-#include <cstdlib>
 #include <memory>
 
 #include "fuzz_input.h"
@@ -15,10 +14,7 @@
 namespace {
 
 using namespace kd;
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 // The listing's own invariants; what its names read as is the names target's.
 void Check_listing(const KD_state& kd) {

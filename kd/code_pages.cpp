@@ -41,6 +41,14 @@ std::optional<uint8_t> Cp1251_byte(char32_t character) {
   return static_cast<uint8_t>(0x80 + (at - Cp1251_high_half.begin()));
 }
 
+std::optional<uint8_t> Koi7_letter_byte(char32_t character) {
+  if (character == 0x0401 || character == 0x0451) character = 0x0415;  // Ё, ё: Е
+  if (character >= 0x0430 && character <= 0x044F) character -= 0x20;   // small: capital
+  const auto at = std::find(Koi7_cyrillic.begin(), Koi7_cyrillic.end(), character);
+  if (character < 0x0410 || at == Koi7_cyrillic.end()) return std::nullopt;
+  return static_cast<uint8_t>(0x60 + (at - Koi7_cyrillic.begin()));
+}
+
 char32_t Koi7_character(uint8_t byte) {
   const uint8_t low = byte & 0x7F;
   return low >= 0x60 && low <= 0x7E ? Koi7_cyrillic[low - 0x60] : low;

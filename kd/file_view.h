@@ -7,10 +7,11 @@
 #include <span>
 #include <string>
 
+#include "kd/code_pages.h"
+
 
 namespace kd {
 
-enum class Code_page { Cp1251, Koi7 };
 
 // The records as text: CR LF, a lone LF or a lone CR end a line, the text ends at the first
 // ^Z, other bytes below 0x20 show as "·". Control bytes are told by the byte as stored.

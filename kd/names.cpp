@@ -27,6 +27,12 @@ size_t Last_from_second(const std::string& p, const std::string& chars) {
   return 0;
 }
 
+// The byte that stands for an ASCII character of a host path under KOI-7.
+uint8_t Koi7_ascii(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 0x20);
+  return c >= 0x60 ? Non_ascii : c;
+}
+
 }  // namespace
 
 std::string Without_blanks(const Slot& slot, int first, int count) {
@@ -36,7 +42,19 @@ std::string Without_blanks(const Slot& slot, int first, int count) {
   return text;
 }
 
-uint8_t Test_fn(uint8_t c) {
+char32_t Shown_character(uint8_t byte, Code_page page) {
+  return page == Code_page::Koi7 && byte >= 0x60 && byte <= 0x7E ? Koi7_character(byte)
+                                                                  : Cp1251_character(byte);
+}
+
+std::optional<uint8_t> Typed_byte(char32_t character, Code_page page) {
+  if (page == Code_page::Koi7 && character >= 0x0400 && character <= 0x04FF)
+    return Koi7_letter_byte(character);
+  return Cp1251_byte(character);
+}
+
+uint8_t Test_fn(uint8_t c, Code_page page) {
+  if (page == Code_page::Koi7 && c >= 0x60 && c <= 0x7E) return c;
   if (c >= 0x61 && c <= 0x7A) c -= 0x20;
   if (c < 0x30 && c != 0x20) c = 'A';
   if (c >= 0x3A && c <= 0x40) c = 'A';
@@ -44,26 +62,30 @@ uint8_t Test_fn(uint8_t c) {
   return c;
 }
 
-std::string Path_to_8bit(const std::string& utf8_path) {
+std::string Path_to_8bit(const std::string& utf8_path, Code_page page) {
+  const bool koi7 = page == Code_page::Koi7;
   std::string out;
   for (size_t i = 0; i < utf8_path.size();) {
     const auto c = static_cast<uint8_t>(utf8_path[i++]);
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      out += static_cast<char>(koi7 ? Koi7_ascii(c) : c);
       continue;
     }
-    out += static_cast<char>(Non_ascii);
     // A lead byte takes its continuation bytes with it; anything else stands alone.
     const size_t tail = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    for (size_t k = 0; k < tail && i < utf8_path.size() && (utf8_path[i] & 0xC0) == 0x80; ++k) ++i;
+    char32_t character = tail == 0 ? 0 : c & (0x3F >> tail);
+    for (size_t k = 0; k < tail && i < utf8_path.size() && (utf8_path[i] & 0xC0) == 0x80; ++k)
+      character = character << 6 | (static_cast<uint8_t>(utf8_path[i++]) & 0x3F);
+    const auto letter = koi7 ? Koi7_letter_byte(character) : std::nullopt;
+    out += static_cast<char>(letter ? *letter : Non_ascii);
   }
   return out;
 }
 
-Slot Host_path_key(const std::string& utf8_path) {
+Slot Host_path_key(const std::string& utf8_path, Code_page page) {
   Slot key{};
   std::fill(key.begin() + Name_byte, key.begin() + EX_byte, ' ');
-  const std::string p = Path_to_8bit(utf8_path);
+  const std::string p = Path_to_8bit(utf8_path, page);
   const size_t L = p.size();
   const size_t separator = Last_from_second(p, "/\\");
   const size_t S = separator ? separator + 1 : 2;
@@ -79,12 +101,12 @@ Slot Host_path_key(const std::string& utf8_path) {
   } else {
     copy(S, L, Name_byte, 8);
   }
-  for (int i = Name_byte; i < EX_byte; ++i) key[i] = Test_fn(key[i]);
+  for (int i = Name_byte; i < EX_byte; ++i) key[i] = Test_fn(key[i], page);
   return key;
 }
 
-void Get_fn(KD_state& kd, const std::string& utf8_path) {
-  kd.Cur_entry() = Host_path_key(utf8_path);
+void Get_fn(KD_state& kd, const std::string& utf8_path, Code_page page) {
+  kd.Cur_entry() = Host_path_key(utf8_path, page);
   kd.Cur_blocks.fill(0);
 }
 

@@ -61,6 +61,55 @@ TEST(Get_fn, DerivesTheEightDotThreeName) {
   }
 }
 
+TEST(Get_fn, UnderKoi7TakesCyrillicLettersAsTheMachineShowsThem) {
+  // clang-format off
+  const Name_case cases[] = {
+      {"/tmp/Привет.txt", "priwet  ", "TXT"},
+      {"/tmp/игра.com", "igra    ", "COM"},
+      {"/tmp/Ёлка.bin", "elka    ", "BIN"},        // Ё as Е
+      {"/tmp/Объём.dat", "obAem   ", "DAT"},       // no Ъ in the table; Ё as Е
+      {"/tmp/readme.txt", "README  ", "TXT"},      // Latin letters still capitals
+      {"/tmp/a{b}~`.c|", "AABAAA  ", "CA "},        // the signs that share Cyrillic bytes
+      {"/tmp/日本.dat", "AA      ", "DAT"},
+      {"/tmp/mixДа.bin", "MIXda   ", "BIN"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Slot key = Host_path_key(c.path, Code_page::Koi7);
+    EXPECT_EQ(Name_of(key), c.name);
+    EXPECT_EQ(Ext_of(key), c.ext);
+  }
+}
+
+TEST(Name_text, BytesAndCharactersBothWaysInEitherCodePage) {
+  struct Case {
+    uint8_t byte;
+    char32_t cp1251, koi7;
+    uint8_t koi7_typed;  // the byte the character shown under KOI-7 is typed as
+  };
+  for (const Case& c : {Case{'A', U'A', U'A', 'A'}, Case{0x5F, U'_', U'_', 0x5F},
+                        Case{0x60, U'`', U'Ю', 0x60}, Case{0x61, U'a', U'А', 0x61},
+                        Case{0x70, U'p', U'П', 0x70}, Case{0x7E, U'~', U'Ч', 0x7E},
+                        Case{0x7F, 0x7F, 0x7F, 0x7F},
+                        // A Cyrillic byte of code page 1251 shows as itself, but a Cyrillic
+                        // letter typed under KOI-7 is the machine's byte.
+                        Case{0xC0, U'А', U'А', 0x61}, Case{0xFF, U'я', U'я', 0x71}}) {
+    SCOPED_TRACE(c.byte);
+    EXPECT_EQ(Shown_character(c.byte, Code_page::Cp1251), c.cp1251);
+    EXPECT_EQ(Shown_character(c.byte, Code_page::Koi7), c.koi7);
+    EXPECT_EQ(Typed_byte(c.cp1251, Code_page::Cp1251), c.byte);
+    EXPECT_EQ(Typed_byte(c.koi7, Code_page::Koi7), c.koi7_typed);
+  }
+  // Typed under KOI-7: small Cyrillic letters as capitals, Ё as Е, no byte for Ъ.
+  EXPECT_EQ(Typed_byte(U'п', Code_page::Koi7), 0x70);
+  EXPECT_EQ(Typed_byte(U'Ё', Code_page::Koi7), 0x65);
+  EXPECT_EQ(Typed_byte(U'ё', Code_page::Koi7), 0x65);
+  EXPECT_EQ(Typed_byte(U'Ъ', Code_page::Koi7), std::nullopt);
+  EXPECT_EQ(Typed_byte(U'Ъ', Code_page::Cp1251), 0xDA);
+  EXPECT_EQ(Typed_byte(U'日', Code_page::Cp1251), std::nullopt);
+}
+
 TEST(Test_fn, MapsEveryByteOntoTheNameAlphabet) {
   for (int c = 0; c < 256; ++c) {
     const uint8_t r = Test_fn(static_cast<uint8_t>(c));

@@ -36,6 +36,7 @@ if command -v update-mime-database >/dev/null; then
   update-mime-database "$prefix/share/mime" 2>/dev/null  # it notes the prefix is not searched
   grep -qx '50:application/x-vector06c-edd:\*\.edd' "$prefix/share/mime/globs2"
   grep -qx '10:application/x-vector06c-fdd:\*\.fdd' "$prefix/share/mime/globs2"
+  grep -qx '10:application/x-vector06c-fdd:\*\.mst' "$prefix/share/mime/globs2"
   ! grep -q vector06c "$prefix/share/mime/magic" || { echo "a magic rule for an image type"; exit 1; }
   grep -qx 'application/x-vector06c-fdd:kvasar' "$prefix/share/mime/icons"
 fi

@@ -34,6 +34,7 @@ class Completion : public kd::test::Kdtool_process {
     two.insert(two.end(), second->KD_image.begin(), second->KD_image.end());
     kd::test::Write_file(dir.Path("two.edd"), two);
     Write_image(*kd::test::Blank_state(kd::Floppy_80), "f.fdd");
+    Write_image(*kd::test::Blank_state(kd::Floppy_82), "g.mst");
     kd::test::Write_file(dir.Path("notes.txt"), kd::test::Pattern(100));
     std::filesystem::create_directory(dir.Path("sub"));
   }
@@ -71,7 +72,7 @@ TEST_F(Completion, CommandsOptionsDisksImagesAndNames) {
       {{"kdtool", "cp", "a.edd", "*:*.*", "two.edd", "--to-disk", ""}, "1\n2\n"},
       {{"kdtool", "get", "f.fdd", "--disk", ""}, "1\n"},
       // Images only, .edd, .fdd and .bin first, then folders.
-      {{"kdtool", "ls", ""}, "a.edd\nf.fdd\nodd.bin\ntwo.edd\nbig.dat\nsub/\n"},
+      {{"kdtool", "ls", ""}, "a.edd\nf.fdd\ng.mst\nodd.bin\ntwo.edd\nbig.dat\nsub/\n"},
       {{"kdtool", "check", "t"}, "two.edd\n"},
       {{"kdtool", "add", "a.edd", "n"}, "notes.txt\n"},
       {{"kdtool", "unpack", "a.edd", ""}, "sub/\n"},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/kdtool.h"
-#include "kd/image_file.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_host.h"
+#include "cli/kdtool_names.h"
 
 namespace kdtool {
 
@@ -17,12 +19,9 @@ int Cmd_add(const Args& args) {
     keys.push_back(args.as_name.empty() ? Stored_name(host, 0) : Parse_name(args.as_name, true));
   }
   Check_distinct_names(hosts, keys);
-  const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Exclusive, args);
-  Disk_image image = Load_disk(args.operands[0], args);
-  const std::string damage = Checksum_damage(image);
-  kd::KD_state* kd = image.kd.get();
-  for (size_t i = 0; i < hosts.size(); ++i) Add_host(*kd, hosts[i], keys[i], args);
-  Save_disk(image, damage, args);
+  Change_disk(args.operands[0], args, [&](Disk_image& image) {
+    for (size_t i = 0; i < hosts.size(); ++i) Add_host(*image.kd, hosts[i], keys[i], args);
+  });
   if (args.as_name.empty()) Say_stored_names(hosts, keys, args);
   return 0;
 }

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_images.h"
 #include "kd/checksum.h"
 #include "kd/dir_check.h"
-#include "kd/directory.h"
-#include "kd/image_file.h"
 
 namespace kdtool {
 namespace {
@@ -106,53 +105,43 @@ std::string Rewrite_text(const kd::KD_state& kd, const std::vector<int>& wrong, 
          (wrong.size() == 1 ? "its" : "their") + " data may still be damaged";
 }
 
+// One disk's lines of check: its checksums, its directory, what --repair does or would do
+// to them; sound turns false on what fails the check.
+std::string Check_text(const kd::KD_state& kd, bool repair, bool& sound) {
+  const std::vector<int> wrong = kd::Wrong_sectors(kd);
+  const auto problems = kd::Check_directory(kd);
+  std::string text;
+  if (kd.layout->checksums)
+    text += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(kd, wrong)) + "\n";
+  else if (repair)
+    text += "checksums: none on a floppy, nothing to repair\n";
+  text += Directory_text(kd, problems);
+  sound = sound && (wrong.empty() || repair) && problems.empty();
+  if (!wrong.empty()) text += Rewrite_text(kd, wrong, repair) + "\n";
+  if (repair && !problems.empty()) text += "directory: not repaired (--repair mends checksums only)\n";
+  return text;
+}
+
 }  // namespace
 
 int Cmd_check(const Args& args) {
   const std::string& path = args.operands[0];
   const bool repair = args.Has("--repair");  // only a repair writes
-  const auto lock =
-      Lock_image(path, repair ? kd::Lock_mode::Exclusive : kd::Lock_mode::Shared, args);
-  kd::File_bytes file;  // what a repair writes: the file read, with the tables mended
-  bool sound = true, repaired = false;
-  std::string report;
-  const auto kd = std::make_unique<kd::KD_state>();
-  kd::Read_disks(path, *kd, [&](int k, int disks) {
-    if (repair) file.insert(file.end(), kd->KD_image.begin(), kd->KD_image.end());
-    const auto [first, last] = Disks_to_go_through(path, disks, args);
-    if (k < first || k > last) return;
-    const std::string number = std::to_string(k);
-    if (!kd::Is_formatted(kd->KD_image)) {
-      report += "disk " + number + ": not formatted\n";
-      sound = false;
-      return;
-    }
-    if (last > first) report += "disk " + number + ":\n";
-    kd::Read_dir_kd(*kd);
-    const std::vector<int> wrong = kd::Wrong_sectors(*kd);
-    const auto problems = kd::Check_directory(*kd);
-    if (kd->layout->checksums)
-      report += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(*kd, wrong)) + "\n";
-    else if (repair)
-      report += "checksums: none on a floppy, nothing to repair\n";
-    report += Directory_text(*kd, problems);
-    sound = sound && (wrong.empty() || repair) && problems.empty();
-    if (!wrong.empty()) report += Rewrite_text(*kd, wrong, repair) + "\n";
-    if (repair && !wrong.empty()) {
-      kd::KS_kd(*kd);
-      std::copy(kd->KD_image.begin(), kd->KD_image.end(), kd::Disk(file, k).begin());
-      repaired = true;
-    }
-    if (repair && !problems.empty()) report += "directory: not repaired (--repair mends checksums only)\n";
-  });
-  if (repaired) Warn(args, kd::Save_image_file(path, file));
+  bool sound = true;
+  const auto report = [&](kd::KD_state& kd, const std::string&) {
+    return Check_text(kd, repair, sound);
+  };
+  // The checksums made to match whatever the sectors hold: a change where one was wrong.
+  const Disk_change mend = [](kd::KD_state& kd) { return kd::KS_kd(kd) > 0; };
+  const Disks_text disks = Each_disk(path, args, false, report, repair ? mend : Disk_change{});
+  std::string text = disks.text;
   // Until it is put back or removed, what the image held before a write was cut short.
   for (const std::string& note : Backup_notes(path)) {
-    report += "backup: " + note + "\n";
+    text += "backup: " + note + "\n";
     sound = false;
   }
-  std::fputs(report.c_str(), args.out);
-  return sound ? 0 : 1;
+  std::fputs(text.c_str(), args.out);
+  return sound && disks.all_formatted ? 0 : 1;
 }
 
 }  // namespace kdtool

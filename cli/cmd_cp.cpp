@@ -2,8 +2,11 @@
 #include <map>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_host.h"
+#include "cli/kdtool_images.h"
+#include "cli/kdtool_names.h"
 #include "kd/add_file.h"
-#include "kd/directory.h"
 #include "kd/image_file.h"
 
 namespace kdtool {
@@ -36,6 +39,31 @@ Args Side(const Args& args, int disk, const char* flag) {
   return side;
 }
 
+// The files that names name on disk --from-disk of the target's own file, FROM.
+Files Read_other_disk(const Disk_image& target, const std::string& from,
+                      const std::vector<std::string>& names, const Args& args) {
+  const int k =
+      Chosen_disk(from, kd::Disk_count(target.file), Side(args, args.from_disk, "--from-disk"));
+  if (k == target.disk) throw Failure("FROM and TO are the same disk: " + target.Name());
+  if (!kd::Is_formatted(kd::Disk(target.file, k))) throw Not_formatted(from, target.file, k);
+  return Read_files(*Scan_disk(kd::Disk(target.file, k)), names);
+}
+
+// Adds the files to the target, all or none: every clash refused before anything changes.
+void Add_files(Disk_image& target, const Files& files, const Args& args) {
+  kd::KD_state& kd = *target.kd;
+  std::vector<kd::File_copy> copies;
+  for (const auto& [key, records] : files) {
+    if (kd::Name_taken(kd, key) && !args.Has("--replace"))
+      throw Failure(Name_text(key) + " exists on " + target.Name() + " (--replace replaces it)");
+    copies.push_back({key, records});
+  }
+  kd::Slot failed{};
+  const auto outcome = kd::Add_copies(kd, std::move(copies), &failed);
+  if (outcome != kd::Add_outcome::Ok)
+    throw Failure(Add_failure_text(outcome, kd) + " on " + target.Name() + " for " + Name_text(failed));
+}
+
 }  // namespace
 
 int Cmd_cp(const Args& args) {
@@ -50,27 +78,10 @@ int Cmd_cp(const Args& args) {
     Disk_image source = Load_disk(from, Side(args, args.from_disk, "--from-disk"));
     files = Read_files(*source.kd, names);
   }
-  const auto lock = Lock_image(to, kd::Lock_mode::Exclusive, args);
-  Disk_image target = Load_disk(to, Side(args, args.to_disk, "--to-disk"));
-  if (one_file) {
-    const int k = Chosen_disk(from, kd::Disk_count(target.file), Side(args, args.from_disk, "--from-disk"));
-    if (k == target.disk) throw Failure("FROM and TO are the same disk: " + target.Name());
-    if (!kd::Is_formatted(kd::Disk(target.file, k))) throw Not_formatted(from, target.file, k);
-    files = Read_files(*Scan_disk(kd::Disk(target.file, k)), names);
-  }
-  const std::string damage = Checksum_damage(target);
-  kd::KD_state& kd = *target.kd;
-  std::vector<kd::File_copy> copies;
-  for (const auto& [key, records] : files) {  // every clash before anything changes
-    if (kd::Name_taken(kd, key) && !args.Has("--replace"))
-      throw Failure(Name_text(key) + " exists on " + target.Name() + " (--replace replaces it)");
-    copies.push_back({key, records});
-  }
-  kd::Slot failed{};
-  const auto outcome = kd::Add_copies(kd, std::move(copies), &failed);
-  if (outcome != kd::Add_outcome::Ok)
-    throw Failure(Add_failure_text(outcome, kd) + " on " + target.Name() + " for " + Name_text(failed));
-  Save_disk(target, damage, args);
+  Change_disk(to, Side(args, args.to_disk, "--to-disk"), [&](Disk_image& target) {
+    if (one_file) files = Read_other_disk(target, from, names, args);
+    Add_files(target, files, args);
+  });
   return 0;
 }
 

@@ -2,8 +2,13 @@
 #include <filesystem>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_host.h"
+#include "cli/kdtool_images.h"
+#include "cli/kdtool_names.h"
 
 namespace kdtool {
+
 int Cmd_get(const Args& args) {
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   const Disk_image image = Load_disk(args.operands[0], args);
@@ -35,14 +40,10 @@ int Cmd_get(const Args& args) {
     throw Failure(name + " names " + std::to_string(slots.size()) + " files: " + dest +
                   " must be an existing folder");
   Check_distinct_host_names(*kd, slots);
-  int status = 0;
-  for (int slot : slots) {
-    const std::string path = (std::filesystem::path(dest) / Host_name(*kd, slot)).string();
-    if (Copy_to_host(*kd, slot, path, kd::Links::Refuse, args)) continue;
-    std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
-    status = 1;
-  }
-  return status;
+  Host_plan plan;
+  for (int slot : slots)
+    plan.emplace_back(slot, std::filesystem::path(dest) / Host_name(*kd, slot));
+  return Copy_all_to_host(*kd, plan, args);
 }
 
 }  // namespace kdtool

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_names.h"
 #include "kd/directory.h"
 
 namespace kdtool {

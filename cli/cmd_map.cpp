@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_disks.h"
 #include "kd/dir_check.h"
 #include "kd/directory.h"
 #include "kd/disk_map.h"

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_host.h"
+#include "cli/kdtool_images.h"
+#include "cli/kdtool_names.h"
 #include "kd/checksum.h"
 #include "kd/image_file.h"
 

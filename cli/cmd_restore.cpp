@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_images.h"
 #include "kd/host_writer.h"
 #include "kd/image_file.h"
 

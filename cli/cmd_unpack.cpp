@@ -8,7 +8,10 @@
 #include <map>
 
 #include "cli/kdtool.h"
-#include "kd/directory.h"
+#include "cli/kdtool_disks.h"
+#include "cli/kdtool_host.h"
+#include "cli/kdtool_images.h"
+#include "cli/kdtool_names.h"
 #include "kd/names.h"
 
 namespace kdtool {
@@ -18,9 +21,8 @@ namespace fs = std::filesystem;
 
 // Refuses, before anything is written, a folder or a file of the plan that is there and is
 // not what the unpack may write into or replace: the image chooses the names.
-void Check_plan(const std::map<int, fs::path>& folders,
-                const std::vector<std::pair<int, fs::path>>& files, const kd::KD_state& kd,
-                bool force) {
+void Check_plan(const std::map<int, fs::path>& folders, const Host_plan& files,
+                const kd::KD_state& kd, bool force) {
   struct stat st;
   for (const auto& [user, folder] : folders) {
     if (lstat(folder.c_str(), &st) != 0) continue;
@@ -33,10 +35,7 @@ void Check_plan(const std::map<int, fs::path>& folders,
       if (path == folder)
         throw Failure(path.string() + " would be both the file " + Name_text(kd.File_tab[slot]) +
                       " and the folder of user area " + std::to_string(user));
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) throw kd::Host_error(kd::Host_op::Link, path.string(), "");
-    if (S_ISDIR(st.st_mode)) throw Failure("a folder is in the way: " + path.string());
-    if (!force) throw Host_file_exists(path.string());
+    Check_place_to_write(path.string(), force);
   }
 }
 
@@ -66,14 +65,11 @@ int Cmd_unpack(const Args& args) {
   const Disk_image image = Load_disk(args.operands[0], args);
   kd::KD_state* kd = image.kd.get();
   const fs::path folder = args.operands[1];
-  // User area 0 goes into the folder itself, user area N into its subfolder uN. A file is
-  // written once however many times its first extent is listed.
+  // User area 0 goes into the folder itself, user area N into its subfolder uN.
   std::vector<std::vector<int>> by_user(16);
-  for (int l = 0; l < kd->layout->dir_entries; ++l)
-    if (kd::Slot_is_listed(*kd, l) && kd::Listed_slot(*kd, kd->File_tab[l]) == l)
-      by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
+  for (int l : Listed_files(*kd)) by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
   std::map<int, fs::path> user_folders;
-  std::vector<std::pair<int, fs::path>> plan;
+  Host_plan plan;
   for (int user = 0; user < 16; ++user) {
     if (by_user[user].empty()) continue;
     Check_distinct_host_names(*kd, by_user[user]);
@@ -86,15 +82,7 @@ int Cmd_unpack(const Args& args) {
   Check_plan(user_folders, plan, *kd, args.Has("--force"));
   Make_folder(folder);  // the person named it; also for an image without files
   for (const auto& [user, user_folder] : user_folders) Make_user_folder(user_folder);
-  int status = 0;
-  for (const auto& [slot, path] : plan) {
-    const bool complete = Copy_to_host(*kd, slot, path.string(), kd::Links::Refuse, args);
-    Say_host_name(*kd, slot, args);
-    if (complete) continue;
-    std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd->File_tab[slot]).c_str());
-    status = 1;
-  }
-  return status;
+  return Copy_all_to_host(*kd, plan, args, [&](int slot) { Say_host_name(*kd, slot, args); });
 }
 
 }  // namespace kdtool

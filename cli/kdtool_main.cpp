@@ -193,6 +193,14 @@ int Checked_output(int status, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
+bool Args::Has(const std::string& flag) const {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+void Warn(const Args& args, const std::string& warning) {
+  if (!warning.empty()) std::fprintf(args.err, "kdtool: warning: %s\n", warning.c_str());
+}
+
 int Main(int argc, char** argv, std::FILE* out, std::FILE* err) {
   try {
     return Checked_output(Run(argc, argv, out, err), out, err);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "cli/kdtool.h"
+#include "cli/kdtool_text.h"
 #include "kd/code_pages.h"
 
 namespace kdtool {
@@ -117,6 +117,10 @@ std::string Name_text(const kd::Slot& key) {
   text += ':';
   text += Printable(Name_and_ext(key));
   return text;
+}
+
+std::string Count_text(size_t n, const std::string& thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
 }  // namespace kdtool

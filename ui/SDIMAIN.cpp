@@ -3,16 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QUrl>
 
-#include "kd/image_file.h"
 #include "ui/ABOUT.h"
 #include "ui/dir_grid.h"
 #include "ui/tool_bar.h"
@@ -24,14 +19,6 @@ const char* const Pictures[] = {"new",    "open",   "save", "add",  "delete",
                                 "check",  "rename", "copy", "undo", "redo"};
 
 QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
-
-// A dropped file that opens instead of being added: an .edd or .fdd, a file of 2 to 16
-// disks, or a floppy.
-bool Looks_like_image(const QString& path) {
-  const qint64 size = QFileInfo(path).size();
-  return path.endsWith(".edd", Qt::CaseInsensitive) || path.endsWith(".fdd", Qt::CaseInsensitive) ||
-         (size > kd::Image_size && kd::File_layout(size) != nullptr);
-}
 
 }  // namespace
 
@@ -52,11 +39,13 @@ TSDIAppForm::TSDIAppForm() {
   const Main_controls::Actions actions = Build_actions();
   Build_menus();
   controls_ = std::make_unique<Main_controls>(client, doc_, actions);
-  commands_ = std::make_unique<Image_commands>(doc_, *controls_, query_, [this](const std::string& path) {
-    return Raise_window_holding(path);
-  });
+  context_ = std::make_unique<Command_context>(doc_, *controls_, query_);
+  image_commands_ = std::make_unique<Image_commands>(
+      *context_, [this](const std::string& path) { return Raise_window_holding(path); });
+  file_commands_ = std::make_unique<File_commands>(
+      *context_, [this](const QString& path) { image_commands_->Open_image(path); });
   connect(controls_->ToolBar1->Disk_box, &QComboBox::activated, this,
-          [this](int index) { Run_command([this, index] { commands_->Choose_disk(index + 1); }); });
+          [this](int index) { Run_command([this, index] { image_commands_->Choose_disk(index + 1); }); });
   Connect_grid();
   controls_->Show_caption();
   setFixedSize(782, 426 + menuBar()->sizeHint().height());
@@ -122,7 +111,7 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
     auto* action = new QAction(cylinders == 80 ? tr("80 дорожек (800 К)") : tr("82 дорожки (820 К)"), this);
     action->setObjectName(QString("FileNewFloppy%1").arg(cylinders));
     connect(action, &QAction::triggered, this,
-            [this, cylinders] { Run_command([&] { commands_->New_floppy(cylinders); }); });
+            [this, cylinders] { Run_command([&] { image_commands_->New_floppy(cylinders); }); });
     command_actions_.append(action);
   }
   // Undo and redo are enabled by the history as well as by the long commands.
@@ -200,14 +189,12 @@ void TSDIAppForm::Build_menus() {
 void TSDIAppForm::Connect_grid() {
   Dir_grid* grid = controls_->Tab_fn;
   connect(grid, &Dir_grid::Files_dropped, this, &TSDIAppForm::Drop_files);
-  connect(grid, &Dir_grid::Copies_dropped, this, [this](const QByteArray& copies, const QByteArray& source) {
-    if (source == commands_->Drag_source()) return;  // dropped where it came from
-    Run_command([&] {
-      if (auto files = Decode_copies(copies)) commands_->Paste(std::move(*files));
-    });
-  });
+  connect(grid, &Dir_grid::Copies_dropped, this,
+          [this](const std::vector<kd::File_copy>& files, const QByteArray& source) {
+            Run_command([&] { file_commands_->Drop_copies(files, source); });
+          });
   connect(grid, &Dir_grid::Drag_requested, this,
-          [this](const QList<int>& files) { Run_command([&] { commands_->Drag_out(files); }); });
+          [this](const QList<int>& files) { Run_command([&] { file_commands_->Drag_out(files); }); });
   connect(grid, &Dir_grid::Popup_requested, this, [this](QPoint at) { PopupMenu1->popup(at); });
   connect(grid, &Dir_grid::Cell_double_clicked, this, [this, grid](int slot) {
     if (controls_->Busy()) return;
@@ -257,30 +244,7 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSDIAppForm::Drop_files(const QStringList& paths) {
-  QStringList files;
-  for (const QString& path : paths)
-    if (!QFileInfo(path).isDir()) files << path;
-  Run_command([&] {
-    if (paths.size() == 1 && files.size() == 1 && Looks_like_image(files[0])) {
-      commands_->Open_image(files[0]);
-      return;
-    }
-    if (commands_->Add_host_files(files) && files.size() < paths.size())
-      controls_->Report(tr("Папки не добавляются."), 1);
-  });
-}
-
-void TSDIAppForm::Paste_files() {
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data) return;
-  if (data->hasFormat(Copies_format)) {
-    if (auto files = Decode_copies(data->data(Copies_format))) commands_->Paste(std::move(*files));
-    return;
-  }
-  QStringList paths;  // a file manager's copy: added as a drop adds them
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  if (!paths.isEmpty()) Drop_files(paths);
+  Run_command([&] { file_commands_->Drop_host_files(paths); });
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
@@ -327,7 +291,7 @@ bool TSDIAppForm::Raise_window_holding(const std::string& path) {
 }
 
 void TSDIAppForm::Open_from_command_line(const QString& path) {
-  Run_command([this, path] { commands_->Open_image(path); });
+  Run_command([this, path] { image_commands_->Open_image(path); });
 }
 
 // Closes this window, then every other one, each asking about its own changes: a No stops

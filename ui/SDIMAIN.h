@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's main window: its menus, actions and shortcuts, the commands they run, the
 // program's other windows, and closing. What it shows lives in Main_controls, what its
-// commands do in Image_commands, its image in Image_document.
+// commands do in Image_commands (the image as a whole) and File_commands (the files in it),
+// its image in Image_document.
 // Historical names, kept as they are: TSDIAppForm, the handlers (FileNew1Execute ...
 // TEST_KSClick) and PopupMenu1. Ours: the rest.
 #pragma once
@@ -10,7 +11,9 @@
 #include <memory>
 
 #include "ui/User_query.h"
+#include "ui/command_context.h"
 #include "ui/document.h"
+#include "ui/file_commands.h"
 #include "ui/image_commands.h"
 #include "ui/main_controls.h"
 
@@ -28,7 +31,7 @@ class TSDIAppForm : public QMainWindow {
   // The About box and the rename dialog, made when first needed: building them would
   // cost start-up time that most runs never use.
   TAboutBox& About_box();
-  TForm1& Form1() { return commands_->Rename_dialog(); }
+  TForm1& Form1() { return file_commands_->Rename_dialog(); }
   // Replaces the real dialogs and message boxes, for tests.
   void Set_user_query(User_query* query) { query_ = query; }
 
@@ -36,8 +39,8 @@ class TSDIAppForm : public QMainWindow {
   Main_controls& Controls() { return *controls_; }
   // What the history of undo and redo holds, in bytes.
   size_t History_bytes() const { return doc_.History_bytes(); }
-  QString OpenDialog_file_name() const { return commands_->Open_file_name(); }
-  QString SaveDialog_file_name() const { return commands_->Save_file_name(); }
+  QString OpenDialog_file_name() const { return context_->open_file_name; }
+  QString SaveDialog_file_name() const { return context_->save_file_name; }
 
   // Another main window with a blank image, 30 pixels right of and below this one, the same
   // user answering; it is deleted when closed.
@@ -50,26 +53,26 @@ class TSDIAppForm : public QMainWindow {
   void Drop_files(const QStringList& paths);
 
  public slots:
-  void FileNew1Execute() { commands_->New(); }
+  void FileNew1Execute() { image_commands_->New(); }
   void FileNewWindowExecute() { Open_new_window(); }
-  void FileOpen1Execute() { commands_->Open(); }
-  void FileSave1Execute() { commands_->Save(); }
-  void FileSystemAreaExecute() { commands_->Copy_system_area(); }
+  void FileOpen1Execute() { image_commands_->Open(); }
+  void FileSave1Execute() { image_commands_->Save(); }
+  void FileSystemAreaExecute() { image_commands_->Copy_system_area(); }
   void FileExit1Execute();
   void HelpAbout1Execute();
-  void ADD_to_EDDClick() { commands_->Add(); }
-  void File_renClick() { commands_->Rename(); }
-  void LOAD_of_EDDClick() { commands_->Copy_out(); }
-  void DEL_on_EDDClick() { commands_->Delete(); }
-  void TEST_KSClick() { commands_->Check_checksums(); }
+  void ADD_to_EDDClick() { file_commands_->Add(); }
+  void File_renClick() { file_commands_->Rename(); }
+  void LOAD_of_EDDClick() { file_commands_->Copy_out(); }
+  void DEL_on_EDDClick() { file_commands_->Delete(); }
+  void TEST_KSClick() { image_commands_->Check_checksums(); }
   // "Просмотр" of the current cell's file.
   void View_file() { controls_->View_file(); }
   // "Карта диска" of the chosen disk.
   void Show_disk_map() { controls_->Show_map(); }
   // Копировать файлы: the selected files onto the clipboard, exact, and as host files too.
-  void Copy_files_to_clipboard() { commands_->Copy_files_to_clipboard(); }
+  void Copy_files_to_clipboard() { file_commands_->Copy_files_to_clipboard(); }
   // Вставить файлы: the clipboard's files onto the chosen disk (host files as a drop adds them).
-  void Paste_files();
+  void Paste_files() { file_commands_->Paste_from_clipboard(); }
 
  protected:
   bool event(QEvent* event) override;
@@ -95,7 +98,9 @@ class TSDIAppForm : public QMainWindow {
   Qt_user_query qt_query_{this};
   User_query* query_ = &qt_query_;
   std::unique_ptr<Main_controls> controls_;
-  std::unique_ptr<Image_commands> commands_;
+  std::unique_ptr<Command_context> context_;
+  std::unique_ptr<Image_commands> image_commands_;
+  std::unique_ptr<File_commands> file_commands_;
   QList<QAction*> command_actions_;
   TAboutBox* about_box_ = nullptr;  // a child of this window once made
   QMenu* PopupMenu1 = nullptr;

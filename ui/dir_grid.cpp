@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "ui/document.h"
+#include "ui/file_clipboard.h"
 #include "ui/ui_helpers.h"
 
 namespace {
@@ -189,7 +189,7 @@ void Dir_grid::mouseReleaseEvent(QMouseEvent*) {
 }
 
 bool Dir_grid::Accepts(const QDropEvent* event) const {
-  return !busy_ && (event->mimeData()->hasUrls() || event->mimeData()->hasFormat(Copies_format));
+  return !busy_ && (event->mimeData()->hasUrls() || Carries_copies(*event->mimeData()));
 }
 
 void Dir_grid::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
@@ -204,10 +204,12 @@ void Dir_grid::dragMoveEvent(QDragMoveEvent* event) {
 
 void Dir_grid::dropEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
-  if (Accepts(event) && data->hasFormat(Copies_format)) {  // from a window: never host files
+  if (Accepts(event) && Carries_copies(*data)) {  // from a window: never host files
     event->acceptProposedAction();
-    const QByteArray copies = data->data(Copies_format), source = data->data(Drag_source_format);
-    QTimer::singleShot(0, this, [this, copies, source] { emit Copies_dropped(copies, source); });
+    if (auto files = Copies_in(*data))
+      QTimer::singleShot(0, this, [this, files = std::move(*files), source = Drag_source_of(*data)] {
+        emit Copies_dropped(files, source);
+      });
     return;
   }
   QStringList paths;

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <QTableWidget>
+#include <vector>
+
+#include "kd/add_file.h"
 
 class Dir_grid : public QTableWidget {
   Q_OBJECT
@@ -36,8 +39,8 @@ class Dir_grid : public QTableWidget {
 
  signals:
   void Files_dropped(const QStringList& paths);
-  // Files of another image dropped here, exact (Copies_format), and where the drag came from.
-  void Copies_dropped(const QByteArray& copies, const QByteArray& source);
+  // Files of another image dropped here, exact (file_clipboard), and where the drag came from.
+  void Copies_dropped(const std::vector<kd::File_copy>& files, const QByteArray& source);
   // A drag out of these listed slots has started.
   void Drag_requested(const QList<int>& files);
   // The left button was double-clicked on this slot's cell.

@@ -174,12 +174,16 @@ void Image_document::Delete(const QList<int>& files) {
 
 int32_t Image_document::Repair_checksums() { return kd::KS_kd(*kd_); }
 
-std::vector<kd::File_copy> Image_document::Copies_of(const QList<int>& files) {
+std::optional<std::vector<kd::File_copy>> Image_document::Copies_of(const QList<int>& files) {
   std::vector<kd::File_copy> copies;
   for (int slot : files) {
     kd::File_copy copy;
     std::copy_n(kd_->File_tab[slot].begin(), kd::File_key_size, copy.key.begin());
-    copy.records = kd::File_bytes_of(*kd_, slot);
+    const auto keep = [&](const uint8_t* record) {
+      copy.records.insert(copy.records.end(), record, record + kd::Record_size);
+    };
+    if (kd::Copy_records(*kd_, slot, kd::Count_records(*kd_, slot), keep, [](int64_t) {}) != 0)
+      return std::nullopt;
     copies.push_back(std::move(copy));
   }
   return copies;
@@ -202,35 +206,4 @@ kd::Add_outcome Image_document::Paste(const std::vector<kd::File_copy>& files) {
     kd::Read_dir_kd(*kd_);
   }
   return outcome;
-}
-
-QByteArray Encode_copies(const std::vector<kd::File_copy>& files) {
-  QByteArray data;
-  for (const kd::File_copy& file : files) {
-    data.append(reinterpret_cast<const char*>(file.key.data()), kd::File_key_size);
-    const auto size = static_cast<uint32_t>(file.records.size());
-    for (int i = 0; i < 4; ++i) data.append(static_cast<char>(size >> (8 * i)));
-    data.append(reinterpret_cast<const char*>(file.records.data()), static_cast<qsizetype>(size));
-  }
-  return data;
-}
-
-std::optional<std::vector<kd::File_copy>> Decode_copies(const QByteArray& data) {
-  std::vector<kd::File_copy> files;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-  const size_t total = static_cast<size_t>(data.size());
-  for (size_t at = 0; at < total;) {
-    if (total - at < kd::File_key_size + 4) return std::nullopt;
-    kd::File_copy file;
-    std::copy_n(bytes + at, kd::File_key_size, file.key.begin());
-    at += kd::File_key_size;
-    uint32_t size = 0;
-    for (int i = 0; i < 4; ++i) size |= uint32_t{bytes[at + i]} << (8 * i);
-    at += 4;
-    if (size > total - at || file.key[kd::User_byte] >= 0x10) return std::nullopt;
-    file.records.assign(bytes + at, bytes + at + size);
-    at += size;
-    files.push_back(std::move(file));
-  }
-  return files;
 }

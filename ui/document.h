@@ -6,7 +6,6 @@
 // No historical names: all ours.
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -31,7 +30,7 @@ class Image_document {
   // False for a disk never formatted that the user chose not to format: it lists nothing and
   // has no room.
   bool Disk_formatted() const { return disk_formatted_; }
-  bool Is_floppy() const { return !kd_->layout->checksums; }
+  bool Is_floppy() const { return kd_->layout->is_floppy; }
   bool Changed() const { return kd_->KD_changed != 0; }
   void Set_changed(bool changed) { kd_->KD_changed = changed ? 1 : 0; }
 
@@ -95,8 +94,9 @@ class Image_document {
   void Delete(const QList<int>& files);
   int32_t Repair_checksums();
 
-  // Copies of the files of these listed slots, exact to their names and records.
-  std::vector<kd::File_copy> Copies_of(const QList<int>& files);
+  // Copies of the files of these listed slots, exact to their names and records, each read
+  // once; none when one lacks an extent or a record.
+  std::optional<std::vector<kd::File_copy>> Copies_of(const QList<int>& files);
   // Whether a copy's name is on the chosen disk already (in any entry).
   bool Name_taken(const kd::Slot& key);
   // What pasting the copies takes, and what is free once the names they replace are gone.
@@ -132,12 +132,3 @@ class Image_document {
   std::vector<History_step> steps_;
   size_t done_ = 0;  // steps_[0..done_) are done, the rest undone
 };
-
-// The files of Copies_of as the clipboard and a drag between windows carry them (under
-// Copies_format): per file its 12 key bytes, the size of its records (4 bytes, least
-// significant first) and the records. Decoding refuses anything else.
-inline const char* const Copies_format = "application/x-kvasar-files";
-// A drag's window of origin ("PID:WINDOW"), so that a drop where it came from does nothing.
-inline const char* const Drag_source_format = "application/x-kvasar-drag-source";
-QByteArray Encode_copies(const std::vector<kd::File_copy>& files);
-std::optional<std::vector<kd::File_copy>> Decode_copies(const QByteArray& data);

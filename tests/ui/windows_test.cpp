@@ -13,6 +13,7 @@
 #include "support/image_fixture.h"
 #include "support/kdtool_in_process.h"
 #include "support/ui_fixture.h"
+#include "ui/file_clipboard.h"
 
 namespace {
 

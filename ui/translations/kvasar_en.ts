@@ -33,6 +33,25 @@
     </message>
 </context>
 <context>
+    <name>Command_context</name>
+    <message>
+        <source>Диск не размечен.</source>
+        <translation>The disk is not formatted.</translation>
+    </message>
+    <message>
+        <source>Файл %1 изменен другой программой. Заменить?</source>
+        <translation>File %1 was changed by another program. Replace it?</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить?</source>
+        <translation>File %1 exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Замена файла</source>
+        <translation>Replace file</translation>
+    </message>
+</context>
+<context>
     <name>Disk_map_window</name>
     <message>
         <source>Карта диска</source>
@@ -68,7 +87,7 @@
     </message>
 </context>
 <context>
-    <name>Image_commands</name>
+    <name>File_commands</name>
     <message>
         <source>Файл добавлен в образ КД.</source>
         <translation>File added to the image.</translation>
@@ -89,6 +108,145 @@
         <source>Замена файла</source>
         <translation>Replace file</translation>
     </message>
+    <message>
+        <source>Файл с таким именем уже есть.</source>
+        <translation>A file of this name exists.</translation>
+    </message>
+    <message>
+        <source>Добавлено файлов: %1.</source>
+        <translation>Files added: %1.</translation>
+    </message>
+    <message>
+        <source>Отмена чтения файла!</source>
+        <translation>Reading the file cancelled!</translation>
+    </message>
+    <message>
+        <source>Имя файла не корректно</source>
+        <translation>The file name is not valid</translation>
+    </message>
+    <message>
+        <source>Продолжить?</source>
+        <translation>Continue?</translation>
+    </message>
+    <message>
+        <source>Имя файла не корректно.</source>
+        <translation>The file name is not valid.</translation>
+    </message>
+    <message>
+        <source>Отмена переименования файла.</source>
+        <translation>Rename cancelled.</translation>
+    </message>
+    <message>
+        <source>Чтение файла...</source>
+        <translation>Reading the file...</translation>
+    </message>
+    <message>
+        <source>добавление %1</source>
+        <translation>adding %1</translation>
+    </message>
+    <message>
+        <source>Файл НЕ Записан! - Отмена записи.</source>
+        <translation>File NOT written! - Write cancelled.</translation>
+    </message>
+    <message>
+        <source>Запись файла...</source>
+        <translation>Writing the file...</translation>
+    </message>
+    <message>
+        <source>Файл %1 Записан.</source>
+        <translation>File %1 written.</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения файла с образа КД.</source>
+        <translation>Error reading the file from the image.</translation>
+    </message>
+    <message>
+        <source>Файлы с одинаковым именем: %1.</source>
+        <translation>Files of the same name: %1.</translation>
+    </message>
+    <message>
+        <source>Копировать файлы в папку</source>
+        <translation>Copy the files into a folder</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить?</source>
+        <translation>File %1 exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Записано файлов: %1.</source>
+        <translation>Files written: %1.</translation>
+    </message>
+    <message>
+        <source>Файл не выбран.</source>
+        <translation>No file selected.</translation>
+    </message>
+    <message>
+        <source>переименование %1</source>
+        <translation>renaming %1</translation>
+    </message>
+    <message>
+        <source>Переименование файла.</source>
+        <translation>File renamed.</translation>
+    </message>
+    <message>
+        <source>Удалить файл?</source>
+        <translation>Delete the file?</translation>
+    </message>
+    <message>
+        <source>удаление %1</source>
+        <translation>deleting %1</translation>
+    </message>
+    <message>
+        <source>Удален файл: %1</source>
+        <translation>File deleted: %1</translation>
+    </message>
+    <message>
+        <source>… и ещё %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>Удалить файлы?</source>
+        <translation>Delete the files?</translation>
+    </message>
+    <message>
+        <source>удаление файлов: %1</source>
+        <translation>deleting files: %1</translation>
+    </message>
+    <message>
+        <source>Удалено файлов: %1.</source>
+        <translation>Files deleted: %1.</translation>
+    </message>
+    <message>
+        <source>Файлов в буфере: %1.</source>
+        <translation>Files on the clipboard: %1.</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть на образе. Заменить?</source>
+        <translation>File %1 is already on the image. Replace it?</translation>
+    </message>
+    <message>
+        <source>Не хватает места: нужно %1 K, свободно %2 K.</source>
+        <translation>Not enough space: %1 K needed, %2 K free.</translation>
+    </message>
+    <message>
+        <source>Не хватает записей каталога: нужно %1, свободно %2.</source>
+        <translation>Not enough directory entries: %1 needed, %2 free.</translation>
+    </message>
+    <message>
+        <source>вставка %1 файлов</source>
+        <translation>pasting %1 files</translation>
+    </message>
+    <message>
+        <source>Вставлено файлов: %1.</source>
+        <translation>Files pasted: %1.</translation>
+    </message>
+    <message>
+        <source>Папки не добавляются.</source>
+        <translation>Folders are not added.</translation>
+    </message>
+</context>
+<context>
+    <name>Image_commands</name>
     <message>
         <source>Продолжить?</source>
         <translation>Continue?</translation>
@@ -130,14 +288,6 @@
         <translation>File %1 written.</translation>
     </message>
     <message>
-        <source>Файл %1 изменен другой программой. Заменить?</source>
-        <translation>File %1 was changed by another program. Replace it?</translation>
-    </message>
-    <message>
-        <source>Файл %1 уже есть. Заменить?</source>
-        <translation>File %1 exists. Replace it?</translation>
-    </message>
-    <message>
         <source>Диск %1 не размечен. Разметить?</source>
         <translation>Disk %1 is not formatted. Format it?</translation>
     </message>
@@ -150,10 +300,6 @@
         <translation>formatting of disk %1</translation>
     </message>
     <message>
-        <source>Диск не размечен.</source>
-        <translation>The disk is not formatted.</translation>
-    </message>
-    <message>
         <source>исправление КС</source>
         <translation>checksum repair</translation>
     </message>
@@ -164,110 +310,6 @@
     <message>
         <source>Исправлено ошибок КС: %1</source>
         <translation>Checksum errors repaired: %1</translation>
-    </message>
-    <message>
-        <source>Файл с таким именем уже есть.</source>
-        <translation>A file of this name exists.</translation>
-    </message>
-    <message>
-        <source>Отмена чтения файла!</source>
-        <translation>Reading the file cancelled!</translation>
-    </message>
-    <message>
-        <source>Имя файла не корректно</source>
-        <translation>The file name is not valid</translation>
-    </message>
-    <message>
-        <source>Имя файла не корректно.</source>
-        <translation>The file name is not valid.</translation>
-    </message>
-    <message>
-        <source>Отмена переименования файла.</source>
-        <translation>Rename cancelled.</translation>
-    </message>
-    <message>
-        <source>добавление %1</source>
-        <translation>adding %1</translation>
-    </message>
-    <message>
-        <source>Ошибка чтения файла с образа КД.</source>
-        <translation>Error reading the file from the image.</translation>
-    </message>
-    <message>
-        <source>Файлы с одинаковым именем: %1.</source>
-        <translation>Files of the same name: %1.</translation>
-    </message>
-    <message>
-        <source>Копировать файлы в папку</source>
-        <translation>Copy the files into a folder</translation>
-    </message>
-    <message>
-        <source>Записано файлов: %1.</source>
-        <translation>Files written: %1.</translation>
-    </message>
-    <message>
-        <source>Файл не выбран.</source>
-        <translation>No file selected.</translation>
-    </message>
-    <message>
-        <source>переименование %1</source>
-        <translation>renaming %1</translation>
-    </message>
-    <message>
-        <source>Переименование файла.</source>
-        <translation>File renamed.</translation>
-    </message>
-    <message>
-        <source>Удалить файл?</source>
-        <translation>Delete the file?</translation>
-    </message>
-    <message>
-        <source>удаление %1</source>
-        <translation>deleting %1</translation>
-    </message>
-    <message>
-        <source>Удален файл: %1</source>
-        <translation>File deleted: %1</translation>
-    </message>
-    <message>
-        <source>… и ещё %1</source>
-        <translation>… and %1 more</translation>
-    </message>
-    <message>
-        <source>Удалить файлы?</source>
-        <translation>Delete the files?</translation>
-    </message>
-    <message>
-        <source>Удалено файлов: %1.</source>
-        <translation>Files deleted: %1.</translation>
-    </message>
-    <message>
-        <source>удаление файлов: %1</source>
-        <translation>deleting files: %1</translation>
-    </message>
-    <message>
-        <source>Файлов в буфере: %1.</source>
-        <translation>Files on the clipboard: %1.</translation>
-    </message>
-    <message>
-        <source>Файл %1 уже есть на образе. Заменить?</source>
-        <translation>File %1 is already on the image. Replace it?</translation>
-    </message>
-    <message>
-        <source>Не хватает места: нужно %1 K, свободно %2 K.</source>
-        <translation>Not enough space: %1 K needed, %2 K free.</translation>
-    </message>
-    <message>
-        <source>Не хватает записей каталога: нужно %1, свободно %2.</source>
-        <translation>Not enough directory entries: %1 needed, %2 free.</translation>
-    </message>
-    <message>
-        <source>вставка %1 файлов</source>
-        <translation>pasting %1 files</translation>
-    </message>
-    <message>
-        <source>Вставлено файлов: %1.</source>
-        <translation>Files pasted: %1.</translation>
     </message>
     <message>
         <source>Образы КД (*.edd)</source>
@@ -320,10 +362,6 @@
     <message>
         <source>На дискете нет контрольных сумм.</source>
         <translation>A floppy has no checksums.</translation>
-    </message>
-    <message>
-        <source>Добавлено файлов: %1.</source>
-        <translation>Files added: %1.</translation>
     </message>
 </context>
 <context>
@@ -619,10 +657,6 @@
     <message>
         <source>About topics</source>
         <translation>About topics</translation>
-    </message>
-    <message>
-        <source>Папки не добавляются.</source>
-        <translation>Folders are not added.</translation>
     </message>
     <message>
         <source>Продолжить?</source>

@@ -7,18 +7,6 @@
 #include "kd/directory.h"
 
 namespace kd {
-namespace {
-
-// Calls each(block) for every block number of an entry that lies in the data area.
-template <typename Each>
-void For_data_blocks(const KD_state& kd, const uint8_t* entry, Each each) {
-  for (int k = 0; k < Blocks_in_extent(*kd.layout); ++k) {
-    const int b = Block_number(*kd.layout, entry + Blocks_byte, k);
-    if (b >= 2 && b < kd.layout->max_blok) each(b);
-  }
-}
-
-}  // namespace
 
 void Map_blocks(const KD_state& kd, Disk_map& map) {
   const Layout& layout = *kd.layout;
@@ -31,7 +19,7 @@ void Map_blocks(const KD_state& kd, Disk_map& map) {
     const uint8_t* entry = kd.Entry(e);
     if (!Entry_in_use(entry)) continue;
     const int slot = slot_of_entry[e];
-    For_data_blocks(kd, entry, [&](int b) {
+    For_data_blocks(*kd.layout, entry, [&](int b) {
       Block_owner& owner = map.blocks[b];
       if (first_claim[b] < 0) {
         first_claim[b] = static_cast<int16_t>(e);
@@ -54,7 +42,7 @@ std::vector<int> Claimants(const KD_state& kd, int block) {
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
     if (!Entry_in_use(entry)) continue;
-    For_data_blocks(kd, entry, [&](int b) {
+    For_data_blocks(*kd.layout, entry, [&](int b) {
       if (b == block) slots.push_back(slot_of_entry[e]);
     });
   }
@@ -69,7 +57,7 @@ std::vector<int> Claimed_blocks(const KD_state& kd, int slot) {
   for (int e = 0; e < kd.layout->dir_entries; ++e) {
     const uint8_t* entry = kd.Entry(e);
     if (Entry_in_use(entry) && Same_file_key(entry, kd.File_tab[slot].data()))
-      For_data_blocks(kd, entry, [&](int b) { blocks.push_back(b); });
+      For_data_blocks(*kd.layout, entry, [&](int b) { blocks.push_back(b); });
   }
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());

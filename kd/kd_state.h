@@ -97,6 +97,14 @@ inline int Block_number(const Layout& layout, const uint8_t* blocks, int k) {
   return blocks[2 * k] | blocks[2 * k + 1] << 8;
 }
 void Set_block_number(const Layout& layout, uint8_t* blocks, int k, int block);
+// Calls each(block) for every block number of an entry that lies in the data area.
+template <typename Each>
+void For_data_blocks(const Layout& layout, const uint8_t* entry, Each each) {
+  for (int k = 0; k < Blocks_in_extent(layout); ++k) {
+    const int b = Block_number(layout, entry + Blocks_byte, k);
+    if (b >= 2 && b < layout.max_blok) each(b);
+  }
+}
 
 // The extent number of an entry (or slot): EX, plus 32 × S2 where the layout counts so.
 int Extent_number(const Layout& layout, const uint8_t* entry);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any image, as a quasi-disk and as a floppy, through a few operations that the input's last bytes choose (copy out, rename,
-// delete, add), each on a listed file the input picks; after each change the listing must
-// be sound, and after the last the checksum table right.
+// delete, add), each on a listed file the input picks, then the undelete of every whole
+// deleted file; after each change the listing must be sound, and after the last the
+// checksum table right.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "kd/add_file.h"
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
+#include "kd/deleted.h"
 #include "kd/directory.h"
 #include "kd/rename_delete.h"
 
@@ -64,6 +66,27 @@ void Add(KD_state& kd, uint8_t choice, const uint8_t* data, size_t size) {
   Check_changed(kd);
 }
 
+// Brings back every deleted file that undelete would take, under user: each one listed after.
+void Undelete_whole(KD_state& kd, uint8_t user) {
+  const std::vector<Deleted_file> files = Deleted_files(kd);
+  const std::vector<Undelete_refusal> refusals = Undelete_refusals(kd, files, user, false);
+  std::vector<Deleted_file> whole;
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (int e : files[i].entries) Require(e >= 0 && e < kd.layout->dir_entries);
+    for (int b : files[i].blocks) Require(b >= 2 && b < kd.layout->max_blok);
+    if (refusals[i] == Undelete_refusal::None) whole.push_back(files[i]);
+  }
+  if (whole.empty()) return;
+  Undelete(kd, whole, user);
+  Check_changed(kd);
+  for (const Deleted_file& file : whole) {
+    Slot key{};
+    key[User_byte] = user;
+    std::copy(file.name.begin(), file.name.end(), key.begin() + Name_byte);
+    Require(Listed_slot(kd, key) >= 0);
+  }
+}
+
 void Run_operations(KD_state& kd, const uint8_t* data, size_t size) {
   fuzz::Image_from_input(kd, data, size);
   Read_dir_kd(kd);
@@ -87,6 +110,7 @@ void Run_operations(KD_state& kd, const uint8_t* data, size_t size) {
         Add(kd, op, data, size);
     }
   }
+  if (size > 0) Undelete_whole(kd, data[size - 1] % 16);
   if (kd.KD_changed) Require(KS_kd(kd) == 0);
 }
 

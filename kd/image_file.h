@@ -34,7 +34,6 @@ class Image_error : public std::runtime_error {
 // A disk file holds 1 to 16 disks without a header: disk k (from 1) is the Image_size bytes
 // from (k - 1) * Image_size, each byte for byte what a single .EDD file holds. A floppy
 // image (819,200 or 839,680 bytes) is a file of one disk of the floppy's layout.
-constexpr int Max_disks = 16;
 using File_bytes = Image_bytes;
 
 // The layout of the disks of a file of size bytes, or nullptr for a size that is none;

@@ -34,6 +34,7 @@ constexpr int Image_size = 0x40000;      // 262,144 bytes, the whole .EDD file
 constexpr int Dir_entries = 64;
 constexpr int Sector_count = 1888;       // blocks 0..235, 8 records each
 constexpr int Checksum_table = 0x3F000;  // two bytes per sector
+constexpr int Max_disks = 16;            // quasi-disks in a disk file, at most
 
 // Byte positions inside a directory entry.
 constexpr int User_byte = 0;

@@ -16,10 +16,16 @@ int Cmd_add(const Args& args) {
   std::vector<kd::Slot> keys;
   for (const std::string& host : hosts) {
     if (host != "-") Require_host_file(host);
-    keys.push_back(args.as_name.empty() ? Stored_name(host, 0) : Parse_name(args.as_name, true));
+    keys.push_back(args.as_name.empty() ? Stored_name(host, 0, args.names)
+                                        : Parse_name(args.as_name, true, args.names));
   }
-  Check_distinct_names(hosts, keys);
+  Check_distinct_names(hosts, keys, args.names);
   Change_disk(args.operands[0], args, [&](Disk_image& image) {
+    // --as that names a file of the image byte for byte (as ls shows it) names that file.
+    if (!args.as_name.empty()) {
+      const kd::Slot typed = Key_as_typed(args.as_name, args.names);
+      if (kd::Name_taken(*image.kd, typed)) keys[0] = typed;
+    }
     for (size_t i = 0; i < hosts.size(); ++i) Add_host(*image.kd, hosts[i], keys[i], args);
   });
   if (args.as_name.empty()) Say_stored_names(hosts, keys, args);

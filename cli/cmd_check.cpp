@@ -14,24 +14,24 @@ namespace kdtool {
 namespace {
 
 // The file of directory entry e, for messages.
-std::string Entry_name(const kd::KD_state& kd, int e) {
+std::string Entry_name(const kd::KD_state& kd, int e, kd::Code_page page) {
   kd::Slot key;
   std::copy_n(kd.Entry(e), kd::Slot_size, key.begin());
-  return Name_text(key);
+  return Name_text(key, page);
 }
 
 // What is wrong, without the entries it was found in: problems of many entries that read
 // alike are one line.
-std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p) {
+std::string Problem_text(const kd::KD_state& kd, const kd::Dir_problem& p, kd::Code_page page) {
   using Kind = kd::Dir_problem::Kind;
-  const std::string name = Entry_name(kd, p.entry);
+  const std::string name = Entry_name(kd, p.entry, page);
   const std::string value = std::to_string(p.value);
   switch (p.kind) {
     case Kind::Block_outside:
       return "block " + value + " of " + name + " is outside the data blocks 2.." +
              std::to_string(kd.Max_blok - 1);
     case Kind::Block_shared:
-      return "block " + value + " is claimed by " + name + " and " + Entry_name(kd, p.other);
+      return "block " + value + " is claimed by " + name + " and " + Entry_name(kd, p.other, page);
     case Kind::Block_twice:
       return "block " + value + " is listed twice in " + name;
     case Kind::RC_too_big:
@@ -67,12 +67,13 @@ std::string Entries_text(const Problem_line& line) {
   return "entries " + number(*line.entries.begin()) + ", " + number(*line.entries.rbegin());
 }
 
-std::string Directory_text(const kd::KD_state& kd, const std::vector<kd::Dir_problem>& problems) {
+std::string Directory_text(const kd::KD_state& kd, const std::vector<kd::Dir_problem>& problems,
+                           kd::Code_page page) {
   if (problems.empty()) return "directory: ok\n";
   std::vector<Problem_line> lines;  // in the order first found
   std::unordered_map<std::string, size_t> line_of_text;  // a damaged directory has thousands
   for (const auto& p : problems) {
-    const std::string text = Problem_text(kd, p);
+    const std::string text = Problem_text(kd, p, page);
     const auto [at, is_new] = line_of_text.try_emplace(text, lines.size());
     if (is_new) lines.push_back(Problem_line{text, 0, {}});
     Problem_line& line = lines[at->second];
@@ -86,38 +87,39 @@ std::string Directory_text(const kd::KD_state& kd, const std::vector<kd::Dir_pro
 }
 
 // "3 sectors wrong: sectors 12, 13, 400 (files 0:GAME.COM)", at most 20 sectors named.
-std::string Wrong_text(const kd::KD_state& kd, const std::vector<int>& wrong) {
+std::string Wrong_text(const kd::KD_state& kd, const std::vector<int>& wrong, kd::Code_page page) {
   constexpr size_t Shown = 20;
   std::string text = Count_text(wrong.size(), "sector") + " wrong: " +
                      (wrong.size() == 1 ? "sector " : "sectors ");
   for (size_t i = 0; i < wrong.size() && i < Shown; ++i)
     text += (i ? ", " : "") + std::to_string(wrong[i]);
   if (wrong.size() > Shown) text += " \u2026 and " + std::to_string(wrong.size() - Shown) + " more";
-  return text + Files_of_sectors(kd, wrong);
+  return text + Files_of_sectors(kd, wrong, page);
 }
 
 // What --repair did or would do for the wrong sectors: their checksums are made to match
 // whatever their data holds, which mends nothing of the data.
-std::string Rewrite_text(const kd::KD_state& kd, const std::vector<int>& wrong, bool done) {
+std::string Rewrite_text(const kd::KD_state& kd, const std::vector<int>& wrong, bool done,
+                         kd::Code_page page) {
   return (done ? "checksum table rewritten for "
                : "--repair would rewrite the checksum table for ") +
-         Count_text(wrong.size(), "sector") + Files_of_sectors(kd, wrong) + ": " +
+         Count_text(wrong.size(), "sector") + Files_of_sectors(kd, wrong, page) + ": " +
          (wrong.size() == 1 ? "its" : "their") + " data may still be damaged";
 }
 
 // One disk's lines of check: its checksums, its directory, what --repair does or would do
 // to them; sound turns false on what fails the check.
-std::string Check_text(const kd::KD_state& kd, bool repair, bool& sound) {
+std::string Check_text(const kd::KD_state& kd, bool repair, kd::Code_page page, bool& sound) {
   const std::vector<int> wrong = kd::Wrong_sectors(kd);
   const auto problems = kd::Check_directory(kd);
   std::string text;
   if (kd.layout->checksums)
-    text += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(kd, wrong)) + "\n";
+    text += "checksums: " + (wrong.empty() ? "ok" : Wrong_text(kd, wrong, page)) + "\n";
   else if (repair)
     text += "checksums: none on a floppy, nothing to repair\n";
-  text += Directory_text(kd, problems);
+  text += Directory_text(kd, problems, page);
   sound = sound && (wrong.empty() || repair) && problems.empty();
-  if (!wrong.empty()) text += Rewrite_text(kd, wrong, repair) + "\n";
+  if (!wrong.empty()) text += Rewrite_text(kd, wrong, repair, page) + "\n";
   if (repair && !problems.empty()) text += "directory: not repaired (--repair mends checksums only)\n";
   return text;
 }
@@ -129,7 +131,7 @@ int Cmd_check(const Args& args) {
   const bool repair = args.Has("--repair");  // only a repair writes
   bool sound = true;
   const auto report = [&](kd::KD_state& kd, const std::string&) {
-    return Check_text(kd, repair, sound);
+    return Check_text(kd, repair, args.names, sound);
   };
   // The checksums made to match whatever the sectors hold: a change where one was wrong.
   const Disk_change mend = [](kd::KD_state& kd) { return kd::KS_kd(kd) > 0; };

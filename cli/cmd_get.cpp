@@ -14,7 +14,7 @@ int Cmd_get(const Args& args) {
   const Disk_image image = Load_disk(args.operands[0], args);
   kd::KD_state* kd = image.kd.get();
   const std::string& name = args.operands[1];
-  const std::vector<int> slots = Find_files(*kd, name);
+  const std::vector<int> slots = Find_files(*kd, name, args.names);
   const bool dest_given = args.operands.size() > 2;
   const std::string dest = dest_given ? args.operands[2] : ".";
   // With a pattern, or a DEST ending in "/", DEST is a folder, made when missing, however
@@ -25,7 +25,7 @@ int Cmd_get(const Args& args) {
   if (slots.size() == 1) {
     // A path the person gave is followed; a name from the image never leads through a link.
     const bool named = dest_given && !into_folder;
-    const std::string host = Host_name(*kd, slots[0]);
+    const std::string host = Host_name(*kd, slots[0], args.names);
     std::string path =
         named ? dest : (std::filesystem::path(dest_given ? dest : "") / host).string();
     if (path == "-" && !named) path = "./-";  // a file of the image named "-" is a file here
@@ -39,10 +39,10 @@ int Cmd_get(const Args& args) {
   if (!into_folder)
     throw Failure(name + " names " + std::to_string(slots.size()) + " files: " + dest +
                   " must be an existing folder");
-  Check_distinct_host_names(*kd, slots);
+  Check_distinct_host_names(*kd, slots, args.names);
   Host_plan plan;
   for (int slot : slots)
-    plan.emplace_back(slot, std::filesystem::path(dest) / Host_name(*kd, slot));
+    plan.emplace_back(slot, std::filesystem::path(dest) / Host_name(*kd, slot, args.names));
   return Copy_all_to_host(*kd, plan, args);
 }
 

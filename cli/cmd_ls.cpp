@@ -23,11 +23,11 @@ struct Matched {
 std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<Matched>& matched) {
   std::vector<bool> shown(kd.layout->dir_entries, args.operands.size() == 1);
   for (size_t i = 1; i < args.operands.size(); ++i) {
-    const std::vector<int> slots = Match_files(kd, args.operands[i]);
+    const std::vector<int> slots = Match_files(kd, args.operands[i], args.names);
     for (int slot : slots) shown[slot] = true;
     matched[i].count += slots.size();
     if (slots.empty() && matched[i].hint.empty())
-      matched[i].hint = Extension_hint(kd, args.operands[i]);
+      matched[i].hint = Extension_hint(kd, args.operands[i], args.names);
   }
   for (int l = 0; l < kd.layout->dir_entries; ++l) shown[l] = shown[l] && kd::Slot_is_listed(kd, l);
   return shown;
@@ -35,7 +35,7 @@ std::vector<bool> Shown(const kd::KD_state& kd, const Args& args, std::vector<Ma
 
 // One disk's listing: {"files":[...],...} after the fields in front, as JSON, or the grid's lines.
 std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool json,
-                    const std::string& front) {
+                    const std::string& front, kd::Code_page page) {
   std::string text;
   for (int l = 0; l < kd.layout->dir_entries; ++l) {
     if (!shown[l]) continue;
@@ -43,15 +43,15 @@ std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool
       // The grid's cell text with a blank between name and extension ("U NAME____ EXT  nK").
       std::string line = kd.Tab_fn[l];
       line.insert(2 + 8, 1, ' ');
-      text += Printable(line) + "\n";
+      text += Printable(line, page) + "\n";
       continue;
     }
     const kd::Slot& slot = kd.File_tab[l];
     const uint32_t records = kd::File_records(kd, l);
     if (!text.empty()) text += ",";
     text += "{\"slot\":" + std::to_string(l) + ",\"user\":" + std::to_string(slot[0]) +
-            ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8)) +
-            ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3)) +
+            ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8), page) +
+            ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3), page) +
             ",\"records\":" + std::to_string(records) +
             ",\"size_k\":" + std::to_string(kd::Size_k(*kd.layout, records)) + "}";
   }
@@ -69,9 +69,10 @@ std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool
 int Cmd_ls(const Args& args) {
   const bool json = args.Has("--json");
   std::vector<Matched> matched(args.operands.size());
-  const std::string text = Each_disk(args.operands[0], args, json, [&](kd::KD_state& kd, const std::string& front) {
-    return Listing(kd, Shown(kd, args, matched), json, front);
-  }).text;
+  const std::string text =
+      Each_disk(args.operands[0], args, json, [&](kd::KD_state& kd, const std::string& front) {
+        return Listing(kd, Shown(kd, args, matched), json, front, args.names);
+      }).text;
   for (size_t i = 1; i < args.operands.size(); ++i)
     if (matched[i].count == 0) throw Failure("no such file: " + args.operands[i] + matched[i].hint);
   std::fputs(text.c_str(), args.out);

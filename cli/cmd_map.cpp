@@ -77,7 +77,7 @@ std::string Free_text(const kd::Disk_map& map) {
 }
 
 std::string Map_text(const kd::KD_state& kd, const kd::Disk_map& map,
-                     const std::vector<std::vector<int>>& twice) {
+                     const std::vector<std::vector<int>>& twice, kd::Code_page page) {
   std::string text;
   for (int first = 0; first < map.count; first += 16) {
     char number[16];
@@ -93,7 +93,8 @@ std::string Map_text(const kd::KD_state& kd, const kd::Disk_map& map,
   for (int l = 0; l < kd.layout->dir_entries; ++l) {
     if (!kd::Slot_is_listed(kd, l)) continue;
     const std::vector<int> blocks = kd::Claimed_blocks(kd, l);
-    text += Slot_characters()[l] + " " + Name_text(kd.File_tab[l]) + "  " + Count_text(blocks.size(), "block");
+    text += Slot_characters()[l] + " " + Name_text(kd.File_tab[l], page) + "  " +
+            Count_text(blocks.size(), "block");
     if (!blocks.empty()) text += "  " + std::to_string(blocks.front()) + "-" + std::to_string(blocks.back());
     if (!twice[l].empty())
       text += (twice[l].size() == 1 ? "  block " : "  blocks ") + Numbers_text(twice[l]) +
@@ -104,7 +105,8 @@ std::string Map_text(const kd::KD_state& kd, const kd::Disk_map& map,
 }
 
 std::string Map_json(const kd::KD_state& kd, const kd::Disk_map& map,
-                     const std::vector<std::vector<int>>& twice, const std::string& front) {
+                     const std::vector<std::vector<int>>& twice, const std::string& front,
+                     kd::Code_page page) {
   std::string blocks, files;
   std::vector<int> wrong;
   for (int b = 0; b < map.count; ++b) {
@@ -125,8 +127,8 @@ std::string Map_json(const kd::KD_state& kd, const kd::Disk_map& map,
     const kd::Slot& slot = kd.File_tab[l];
     files += std::string(files.empty() ? "" : ",") + "{\"slot\":" + std::to_string(l) +
              ",\"user\":" + std::to_string(slot[kd::User_byte]) +
-             ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8)) +
-             ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3)) +
+             ",\"name\":" + Json_string(Field_bytes(slot, kd::Name_byte, 8), page) +
+             ",\"ext\":" + Json_string(Field_bytes(slot, kd::Ext_byte, 3), page) +
              ",\"blocks\":" + Numbers_json(kd::Claimed_blocks(kd, l)) +
              ",\"listed_twice\":" + Numbers_json(twice[l]) + "}";
   }
@@ -146,7 +148,8 @@ int Cmd_map(const Args& args) {
     const auto twice = Listed_twice(kd);
     for (int b = 0; b < map->count; ++b) sound = sound && !Damaged(map->blocks[b]);
     for (const auto& blocks : twice) sound = sound && blocks.empty();
-    return json ? Map_json(kd, *map, twice, front) : Map_text(kd, *map, twice);
+    return json ? Map_json(kd, *map, twice, front, args.names)
+                : Map_text(kd, *map, twice, args.names);
   };
   const Disks_text disks = Each_disk(args.operands[0], args, json, report);
   std::fputs(disks.text.c_str(), args.out);

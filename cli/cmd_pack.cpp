@@ -62,9 +62,9 @@ int Cmd_pack(const Args& args) {
   std::vector<kd::Slot> keys;
   for (const Host_file& file : files) {
     hosts.push_back(file.path.string());
-    keys.push_back(Stored_name(hosts.back(), static_cast<uint8_t>(file.user)));
+    keys.push_back(Stored_name(hosts.back(), static_cast<uint8_t>(file.user), args.names));
   }
-  Check_distinct_names(hosts, keys);
+  Check_distinct_names(hosts, keys, args.names);
   const auto kd = Blank_disk(args);
   for (size_t i = 0; i < hosts.size(); ++i) {
     try {

@@ -13,7 +13,8 @@ int Cmd_rm(const Args& args) {
     // Every name must match before anything goes: all or nothing.
     std::vector<kd::Slot> keys;
     for (size_t i = 1; i < args.operands.size(); ++i)
-      for (int slot : Find_files(kd, args.operands[i])) keys.push_back(kd.File_tab[slot]);
+      for (int slot : Find_files(kd, args.operands[i], args.names))
+        keys.push_back(kd.File_tab[slot]);
     for (const kd::Slot& key : keys)
       if (const int slot = kd::Listed_slot(kd, key); slot >= 0) kd::Delete_file(kd, slot);
   });

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Refuses, before anything is written, a folder or a file of the plan that is there and is
 // not what the unpack may write into or replace: the image chooses the names.
 void Check_plan(const std::map<int, fs::path>& folders, const Host_plan& files,
-                const kd::KD_state& kd, bool force) {
+                const kd::KD_state& kd, const Args& args) {
   struct stat st;
   for (const auto& [user, folder] : folders) {
     if (lstat(folder.c_str(), &st) != 0) continue;
@@ -33,9 +33,10 @@ void Check_plan(const std::map<int, fs::path>& folders, const Host_plan& files,
   for (const auto& [slot, path] : files) {
     for (const auto& [user, folder] : folders)
       if (path == folder)
-        throw Failure(path.string() + " would be both the file " + Name_text(kd.File_tab[slot]) +
-                      " and the folder of user area " + std::to_string(user));
-    Check_place_to_write(path.string(), force);
+        throw Failure(path.string() + " would be both the file " +
+                      Name_text(kd.File_tab[slot], args.names) + " and the folder of user area " +
+                      std::to_string(user));
+    Check_place_to_write(path.string(), args.Has("--force"));
   }
 }
 
@@ -54,8 +55,8 @@ void Make_user_folder(const fs::path& folder) {
 void Say_host_name(const kd::KD_state& kd, int slot, const Args& args) {
   const kd::Slot& key = kd.File_tab[slot];
   if (args.Has("--quiet") || kd::Default_host_name(key) == Name_and_ext(key)) return;
-  std::fprintf(args.err, "kdtool: %s written as %s\n", Name_text(key).c_str(),
-               Host_name(kd, slot).c_str());
+  std::fprintf(args.err, "kdtool: %s written as %s\n", Name_text(key, args.names).c_str(),
+               Host_name(kd, slot, args.names).c_str());
 }
 
 }  // namespace
@@ -72,14 +73,14 @@ int Cmd_unpack(const Args& args) {
   Host_plan plan;
   for (int user = 0; user < 16; ++user) {
     if (by_user[user].empty()) continue;
-    Check_distinct_host_names(*kd, by_user[user]);
+    Check_distinct_host_names(*kd, by_user[user], args.names);
     fs::path into = folder;
     std::string user_folder = "u";  // appended, not "u" + ...: GCC 12 warns on that falsely
     user_folder += std::to_string(user);
     if (user > 0) into = user_folders[user] = folder / user_folder;
-    for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot));
+    for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot, args.names));
   }
-  Check_plan(user_folders, plan, *kd, args.Has("--force"));
+  Check_plan(user_folders, plan, *kd, args);
   Make_folder(folder);  // the person named it; also for an image without files
   for (const auto& [user, user_folder] : user_folders) Make_user_folder(user_folder);
   return Copy_all_to_host(*kd, plan, args, [&](int slot) { Say_host_name(*kd, slot, args); });

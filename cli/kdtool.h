@@ -34,6 +34,7 @@ struct Args {
   int floppy = 0;                  // the value of --floppy, 80 or 82; 0 without it
   std::string system;              // the value of --system: a floppy to take the system area from
   std::string disk_flag = "--disk";  // what messages call the choice of disk
+  kd::Code_page names = kd::Code_page::Cp1251;  // how names read: --koi7 (KDTOOL_NAMES=koi7)
   std::FILE* in = stdin;           // what "-" reads
   std::FILE* out = stdout;         // where listings, reports and "-" go
   std::FILE* err = stderr;         // where a command that goes on after a failure says so

@@ -13,11 +13,11 @@ namespace {
 
 // What Change_disk says before it rewrites a checksum table that was wrong when it read the
 // disk (damage that would then no longer show), or "".
-std::string Checksum_damage(const Disk_image& image) {
+std::string Checksum_damage(const Disk_image& image, kd::Code_page page) {
   const std::vector<int> wrong = kd::Wrong_sectors(*image.kd);
   if (wrong.empty()) return "";
   return image.Name() + ": " + Count_text(wrong.size(), "sector") + " had wrong checksums" +
-         Files_of_sectors(*image.kd, wrong) + "; the table is rewritten";
+         Files_of_sectors(*image.kd, wrong, page) + "; the table is rewritten";
 }
 
 // The disks' texts as Each_disk gives them: in a file of several, JSON in one
@@ -130,7 +130,8 @@ std::string Disk_image::Name() const {
   return kd::Disk_count(file) == 1 ? path : path + " disk " + std::to_string(disk);
 }
 
-std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors) {
+std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors,
+                             kd::Code_page page) {
   std::vector<bool> damaged_block(kd.layout->max_blok, false);
   for (int s : sectors) damaged_block[s / kd.layout->records_per_block] = true;
   std::string places = damaged_block[0] || damaged_block[1] ? "the directory" : "";
@@ -145,7 +146,7 @@ std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sec
         hit = hit || (block >= 2 && block < damaged_block.size() && damaged_block[block]);
       }
     }
-    if (hit) files += (files.empty() ? "files " : ", ") + Name_text(kd.File_tab[l]);
+    if (hit) files += (files.empty() ? "files " : ", ") + Name_text(kd.File_tab[l], page);
   }
   if (!files.empty()) places += (places.empty() ? "" : ", ") + files;
   return places.empty() ? "" : " (" + places + ")";
@@ -155,7 +156,7 @@ void Change_disk(const std::string& path, const Args& args,
                  const std::function<void(Disk_image& image)>& change) {
   const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
   Disk_image image = Load_disk(path, args);
-  const std::string damage = Checksum_damage(image);
+  const std::string damage = Checksum_damage(image, args.names);
   change(image);
   if (!damage.empty()) std::fprintf(args.err, "kdtool: %s\n", damage.c_str());
   kd::KS_kd(*image.kd);

@@ -68,7 +68,8 @@ Disk_image Load_disk(const std::string& path, const Args& args);
 
 // " (the directory, files 0:A.COM, 1:B.TXT)": where the sectors are (the directory's blocks,
 // the files with a data block that holds one), or "".
-std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors);
+std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sectors,
+                             kd::Code_page page);
 
 // Changes the disk that Chosen_disk gives of the image at path, all or nothing: takes the
 // image's exclusive lock, loads the disk (Load_disk), notes the checksum damage it was read

@@ -84,7 +84,7 @@ void Add_host(kd::KD_state& kd, const std::string& host, const kd::Slot& key, co
   const bool from_input = host == "-";
   if (kd::Name_taken(kd, key)) {
     if (!args.Has("--replace"))
-      throw Failure(host + ": " + Name_text(key) + " exists (--replace replaces it)");
+      throw Failure(host + ": " + Name_text(key, args.names) + " exists (--replace replaces it)");
     kd::Remove_name(kd, key);
   }
   kd.Cur_entry() = key;
@@ -105,12 +105,12 @@ void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<k
                       const Args& args) {
   if (args.Has("--quiet")) return;
   for (size_t i = 0; i < hosts.size(); ++i) {
-    std::string name = std::filesystem::path(hosts[i]).filename().string();
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    const std::string name =
+        Capitals(std::filesystem::path(hosts[i]).filename().string(), args.names);
     // Against the name as stored, blanks and all: get would write another one back.
-    if (name != From_cp1251(Name_and_ext(keys[i])))
-      std::fprintf(args.err, "kdtool: %s stored as %s\n", hosts[i].c_str(), Name_text(keys[i]).c_str());
+    if (name != Shown_text(Name_and_ext(keys[i]), args.names))
+      std::fprintf(args.err, "kdtool: %s stored as %s\n", hosts[i].c_str(),
+                   Name_text(keys[i], args.names).c_str());
   }
 }
 
@@ -154,7 +154,8 @@ int Copy_all_to_host(kd::KD_state& kd, const Host_plan& plan, const Args& args,
     const bool complete = Copy_to_host(kd, slot, path.string(), kd::Links::Refuse, args);
     if (after_each) after_each(slot);
     if (complete) continue;
-    std::fprintf(args.err, "kdtool: read error: %s\n", Name_text(kd.File_tab[slot]).c_str());
+    std::fprintf(args.err, "kdtool: read error: %s\n",
+                 Name_text(kd.File_tab[slot], args.names).c_str());
     status = 1;
   }
   return status;

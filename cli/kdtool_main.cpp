@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -26,38 +27,38 @@ struct Command {
 
 // clang-format off
 const Command commands[] = {
-    {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk", "--floppy", "--system"},
+    {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk", "--floppy", "--system", "--koi7"},
      "new IMAGE [--force] [--disks N | --disk K | --floppy 80|82 [--system FDD]]",
      "make a blank image (of N disks, or a floppy); format disk K"},
-    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk"}, "ls IMAGE [NAME...] [--json] [--disk K]",
+    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk", "--koi7"}, "ls IMAGE [NAME...] [--json] [--disk K]",
      "list files, free space, free entries"},
-    {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet", "--disk"},
+    {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet", "--disk", "--koi7"},
      "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text] [--quiet]",
      "add host files (-: stdin, with --as)"},
-    {"get", Cmd_get, 2, 3, {"--text", "--sync", "--disk"}, "get IMAGE NAME [DEST] [--text] [--sync]",
+    {"get", Cmd_get, 2, 3, {"--text", "--sync", "--disk", "--koi7"}, "get IMAGE NAME [DEST] [--text] [--sync]",
      "copy files out (DEST -: stdout)"},
-    {"rm", Cmd_rm, 2, SIZE_MAX, {"--disk"}, "rm IMAGE NAME...",
+    {"rm", Cmd_rm, 2, SIZE_MAX, {"--disk", "--koi7"}, "rm IMAGE NAME...",
      "delete files, all or none"},
-    {"ren", Cmd_ren, 3, 3, {"--disk"}, "ren IMAGE OLD NEW",
+    {"ren", Cmd_ren, 3, 3, {"--disk", "--koi7"}, "ren IMAGE OLD NEW",
      "rename one file"},
-    {"check", Cmd_check, 1, 1, {"--repair", "--disk"}, "check IMAGE [--repair] [--disk K]",
+    {"check", Cmd_check, 1, 1, {"--repair", "--disk", "--koi7"}, "check IMAGE [--repair] [--disk K]",
      "check; --repair mends the checksums"},
-    {"map", Cmd_map, 1, 1, {"--json", "--disk"}, "map IMAGE [--json] [--disk K]",
+    {"map", Cmd_map, 1, 1, {"--json", "--disk", "--koi7"}, "map IMAGE [--json] [--disk K]",
      "which file holds each block; free runs"},
-    {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk", "--floppy", "--system"},
+    {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk", "--floppy", "--system", "--koi7"},
      "pack IMAGE DIR [--force] [--text] [--quiet] [--floppy 80|82 [--system FDD]]",
      "make an image of DIR (DIR/uN: user N)"},
-    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--quiet", "--sync", "--disk"},
+    {"unpack", Cmd_unpack, 2, 2, {"--force", "--text", "--quiet", "--sync", "--disk", "--koi7"},
      "unpack IMAGE DIR [--force] [--text] [--quiet] [--sync]",
      "write all files to DIR (user N: DIR/uN)"},
-    {"cp", Cmd_cp, 3, SIZE_MAX, {"--replace", "--from-disk", "--to-disk"},
+    {"cp", Cmd_cp, 3, SIZE_MAX, {"--replace", "--from-disk", "--to-disk", "--koi7"},
      "cp FROM NAME... TO [--replace] [--from-disk K] [--to-disk K]",
      "copy files between images or disks, all or none"},
-    {"split", Cmd_split, 2, 2, {"--force"}, "split FILE DIR [--force]",
+    {"split", Cmd_split, 2, 2, {"--force", "--koi7"}, "split FILE DIR [--force]",
      "write each disk of FILE as DIR/diskK.edd"},
-    {"join", Cmd_join, 2, SIZE_MAX, {"--force"}, "join FILE EDD... [--force]",
+    {"join", Cmd_join, 2, SIZE_MAX, {"--force", "--koi7"}, "join FILE EDD... [--force]",
      "make one file of the disks EDD..."},
-    {"restore", Cmd_restore, 1, 2, {"--discard"}, "restore IMAGE [BACKUP] [--discard]",
+    {"restore", Cmd_restore, 1, 2, {"--discard", "--koi7"}, "restore IMAGE [BACKUP] [--discard]",
      "put back the image an interrupted write left"},
 };
 // clang-format on
@@ -87,6 +88,7 @@ void Print_help(std::FILE* to) {
                "--disk K: every command but cp, split and join acts on disk K of a file of\n"
                "several disks (ls, check and map take every disk without it); cp takes\n"
                "--from-disk K and --to-disk K.\n"
+               "--koi7 (KDTOOL_NAMES=koi7): name bytes 0x60..0x7E shown and typed as Cyrillic.\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
                "See man kdtool for more.\n");
 }
@@ -113,8 +115,18 @@ bool Asks_for_help(int argc, char** argv) {
   return false;
 }
 
+// The code page of names that KDTOOL_NAMES chooses: koi7, or cp1251 as when it is unset.
+kd::Code_page Names_from_environment() {
+  const char* value = std::getenv("KDTOOL_NAMES");
+  const std::string names = value ? value : "";
+  if (names == "koi7") return kd::Code_page::Koi7;
+  if (names.empty() || names == "cp1251") return kd::Code_page::Cp1251;
+  throw Usage_error("KDTOOL_NAMES=" + names + ": names are koi7 or cp1251");
+}
+
 Args Parse(const Command& command, int argc, char** argv) {
   Args args;
+  args.names = Names_from_environment();
   bool options_end = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -128,6 +140,7 @@ Args Parse(const Command& command, int argc, char** argv) {
     }
     if (std::find(command.flags.begin(), command.flags.end(), a) == command.flags.end())
       throw Usage_error("unknown option: " + a);
+    if (a == "--koi7") args.names = kd::Code_page::Koi7;
     if (a == "--as") {
       if (++i == argc) throw Usage_error("--as needs a name");
       args.as_name = argv[i];

@@ -41,23 +41,32 @@ std::string First_refused(const std::string& text, const std::function<bool(cons
   return "";
 }
 
-// Splits "U:NAME.EXT" at its first colon into the user text (empty without one) and the rest,
-// the rest made upper case and turned into code page 1251.
-std::pair<std::string, std::string> Split_argument(const std::string& argument) {
-  std::string user, text = argument;
-  if (const size_t colon = text.find(':'); colon != std::string::npos) {
-    user = text.substr(0, colon);
-    text.erase(0, colon + 1);
-    if (user.empty()) throw Invalid_name(argument, "no user number before \":\"");
+// A name argument split at its first colon: the user text (empty without one), the rest as
+// typed (UTF-8) and as bytes in the code page of names.
+struct Typed_name {
+  std::string user, text, bytes;
+};
+
+Typed_name Split_argument(const std::string& argument, kd::Code_page page, bool capitals) {
+  Typed_name typed;
+  typed.text = argument;
+  if (const size_t colon = argument.find(':'); colon != std::string::npos) {
+    typed.user = argument.substr(0, colon);
+    typed.text.erase(0, colon + 1);
+    if (typed.user.empty()) throw Invalid_name(argument, "no user number before \":\"");
   }
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  const auto encoded = To_cp1251(text);
-  if (!encoded) {
-    const std::string c = First_refused(text, [](const std::string& c) { return To_cp1251(c).has_value(); });
-    throw Invalid_name(argument, "\"" + c + "\" has no byte in code page 1251");
+  if (capitals) typed.text = Capitals(typed.text, page);
+  const auto bytes = Typed_bytes(typed.text, page);
+  if (!bytes) {
+    const std::string c = First_refused(
+        typed.text, [page](const std::string& c) { return Typed_bytes(c, page).has_value(); });
+    // Under KOI-7 only a Cyrillic letter can lack a byte that code page 1251 has.
+    const bool letter = page == kd::Code_page::Koi7 && Typed_bytes(c, kd::Code_page::Cp1251);
+    throw Invalid_name(argument,
+                       "\"" + c + "\" has no byte in " + (letter ? "KOI-7 N2" : "code page 1251"));
   }
-  return {user, *encoded};
+  typed.bytes = *bytes;
+  return typed;
 }
 
 // The user number of a name argument's user text, or a Failure that says why not.
@@ -65,6 +74,44 @@ uint8_t User_of(const std::string& argument, const std::string& user_text) {
   const auto user = Parse_user(user_text);
   if (!user) throw Invalid_name(argument, "user number " + user_text + " is not 0..15 or 0..F");
   return *user;
+}
+
+uint8_t User_or(const std::string& argument, const Typed_name& typed, uint8_t default_user) {
+  return typed.user.empty() ? default_user : User_of(argument, typed.user);
+}
+
+// Refuses a character that a new name may not hold: digits, Latin capitals, dots and, with
+// KOI-7, the Cyrillic letters (which Capitals and the encoding made capitals' bytes).
+void Check_new_name(const std::string& argument, const std::string& text, kd::Code_page page) {
+  const bool koi7 = page == kd::Code_page::Koi7;
+  const std::string c = First_refused(text, [&](const std::string& c) {
+    if (c.size() > 1) {  // not ASCII: with KOI-7, a Cyrillic letter's byte
+      const auto byte = Typed_bytes(c, page);
+      return koi7 && byte && (*byte)[0] >= 0x60 && (*byte)[0] <= 0x7E;
+    }
+    return std::isdigit(static_cast<unsigned char>(c[0])) || (c[0] >= 'A' && c[0] <= 'Z') ||
+           c[0] == '.';
+  });
+  if (!c.empty())
+    throw Invalid_name(argument, "\"" + c + "\" is not allowed; a new name takes A-Z, " +
+                                     (koi7 ? "А-Я but Ъ, " : "") + "0-9 and \".\"");
+}
+
+// The key of the bytes of a name argument in user area user; a Failure for a name that
+// would be cut or is blank.
+kd::Slot Key_of(const std::string& argument, const std::string& bytes, uint8_t user) {
+  // The rename dialog's split at the last "."; a longer name would be cut, so it is refused.
+  const size_t dot = bytes.rfind('.');
+  const size_t name_length = dot == std::string::npos ? bytes.size() : dot;
+  if (name_length > 8) throw Failure("name longer than 8 characters: " + argument);
+  if (dot != std::string::npos && bytes.size() - dot - 1 > 3)
+    throw Failure("extension longer than 3 characters: " + argument);
+  kd::Slot key{};
+  key[kd::User_byte] = user;
+  kd::Make_fn(key, bytes, "");
+  key[kd::EX_byte] = 0;
+  if (!kd::Name_is_valid(key)) throw Invalid_name(argument, "the name is blank");
+  return key;
 }
 
 // Whether text matches a pattern where "*" stands for any run of bytes and "?" for one.
@@ -88,11 +135,12 @@ bool Glob(const std::string& pattern, const std::string& text) {
   return p == pattern.size();
 }
 
-std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argument) {
-  const auto [user_text, text] = Split_argument(argument);
-  const bool any_user = user_text == "*";
-  int user = 0;
-  if (!any_user && !user_text.empty()) user = User_of(argument, user_text);
+std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argument,
+                               kd::Code_page page) {
+  const Typed_name typed = Split_argument(argument, page, true);
+  const std::string& text = typed.bytes;
+  const bool any_user = typed.user == "*";
+  const int user = any_user ? 0 : User_or(argument, typed, 0);
   const size_t dot = text.rfind('.');
   const std::string name = text.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
@@ -124,85 +172,97 @@ std::vector<int> Listed_files(const kd::KD_state& kd) {
   return slots;
 }
 
-kd::Slot Parse_name(const std::string& argument, bool new_name, uint8_t default_user) {
-  const auto [user_text, encoded] = Split_argument(argument);
-  kd::Slot key{};
-  key[kd::User_byte] = user_text.empty() ? default_user : User_of(argument, user_text);
-  if (new_name) {
-    const std::string c = First_refused(encoded, [](const std::string& c) {
-      return c.size() == 1 && (std::isdigit(static_cast<unsigned char>(c[0])) ||
-                               (c[0] >= 'A' && c[0] <= 'Z') || c[0] == '.');
-    });
-    if (!c.empty())
-      throw Invalid_name(argument, "\"" + From_cp1251(c) + "\" is not allowed; a new name takes A-Z, 0-9 and \".\"");
-  }
-  // The rename dialog's split at the last "."; a longer name would be cut, so it is refused.
-  const size_t dot = encoded.rfind('.');
-  const size_t name_length = dot == std::string::npos ? encoded.size() : dot;
-  if (name_length > 8) throw Failure("name longer than 8 characters: " + argument);
-  if (dot != std::string::npos && encoded.size() - dot - 1 > 3)
-    throw Failure("extension longer than 3 characters: " + argument);
-  kd::Make_fn(key, encoded, "");
-  key[kd::EX_byte] = 0;
-  if (!kd::Name_is_valid(key)) throw Invalid_name(argument, "the name is blank");
-  return key;
+kd::Slot Parse_name(const std::string& argument, bool new_name, kd::Code_page page,
+                    uint8_t default_user) {
+  const Typed_name typed = Split_argument(argument, page, true);
+  const uint8_t user = User_or(argument, typed, default_user);
+  if (new_name) Check_new_name(argument, typed.text, page);
+  return Key_of(argument, typed.bytes, user);
 }
 
-std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument) {
-  std::vector<int> slots = Match_files(kd, argument);
-  if (slots.empty()) throw Failure("no such file: " + argument + Extension_hint(kd, argument));
+kd::Slot Key_as_typed(const std::string& argument, kd::Code_page page) {
+  const Typed_name typed = Split_argument(argument, page, false);
+  return Key_of(argument, typed.bytes, User_or(argument, typed, 0));
+}
+
+std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument,
+                            kd::Code_page page) {
+  std::vector<int> slots = Match_files(kd, argument, page);
+  if (slots.empty())
+    throw Failure("no such file: " + argument + Extension_hint(kd, argument, page));
   return slots;
 }
 
-std::string Extension_hint(const kd::KD_state& kd, const std::string& argument) {
+std::string Extension_hint(const kd::KD_state& kd, const std::string& argument,
+                           kd::Code_page page) {
   const std::string name = argument.substr(argument.find(':') + 1);  // all without a colon
   if (argument.starts_with('#') || name.find('*') == std::string::npos ||
-      argument.find('.') != std::string::npos || Match_pattern(kd, argument + ".*").empty())
+      argument.find('.') != std::string::npos || Match_pattern(kd, argument + ".*", page).empty())
     return "";
   return " (* matches names without an extension; " + argument + ".* matches all)";
 }
 
-std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument) {
+std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument,
+                             kd::Code_page page) {
   std::vector<int> slots;
   if (!argument.empty() && argument[0] == '#') {
     if (const auto slot = Listed_slot_number(kd, argument.substr(1))) slots.push_back(*slot);
   } else if (argument.find_first_of("*?") != std::string::npos) {
-    slots = Match_pattern(kd, argument);
-  } else if (const int slot = kd::Listed_slot(kd, Parse_name(argument, false)); slot >= 0) {
-    slots.push_back(slot);
+    slots = Match_pattern(kd, argument, page);
+  } else {
+    // The name as typed first, so that every name as ls shows it reaches its file.
+    for (const kd::Slot& key : {Key_as_typed(argument, page), Parse_name(argument, false, page)})
+      if (const int slot = kd::Listed_slot(kd, key); slot >= 0) {
+        slots.push_back(slot);
+        break;
+      }
   }
   return slots;
 }
 
-kd::Slot Stored_name(const std::string& host, uint8_t user) {
+kd::Slot Stored_name(const std::string& host, uint8_t user, kd::Code_page page) {
   // The derivation skips a path's first character, which an absolute path makes a "/".
-  kd::Slot key = kd::Host_path_key(std::filesystem::absolute(host).string());
+  kd::Slot key = kd::Host_path_key(std::filesystem::absolute(host).string(), page);
   if (!kd::Name_is_valid(key)) throw Invalid_name(host, "the name is blank");
   key[kd::User_byte] = user;
   return key;
 }
 
-void Check_distinct_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys) {
+void Check_distinct_names(const std::vector<std::string>& hosts, const std::vector<kd::Slot>& keys,
+                          kd::Code_page page) {
   std::map<kd::Slot, size_t> seen;
   for (size_t i = 0; i < keys.size(); ++i) {
     const auto [at, added] = seen.emplace(keys[i], i);
-    if (!added)
-      throw Failure(hosts[at->second] + " and " + hosts[i] + " would both be stored as " +
-                    Name_text(keys[i]));
+    if (added) continue;
+    const std::string& first = hosts[at->second];
+    std::string message =
+        first + " and " + hosts[i] + " would both be stored as " + Name_text(keys[i], page);
+    // Cyrillic letters are all "A" in code page 1251: KOI-7 may keep them apart.
+    constexpr auto koi7 = kd::Code_page::Koi7;
+    const uint8_t user = keys[i][kd::User_byte];
+    if (page != koi7) {
+      const kd::Slot a = Stored_name(first, user, koi7), b = Stored_name(hosts[i], user, koi7);
+      if (a != b)
+        message +=
+            " (with --koi7 they are " + Name_text(a, koi7) + " and " + Name_text(b, koi7) + ")";
+    }
+    throw Failure(message);
   }
 }
 
-std::string Host_name(const kd::KD_state& kd, int slot) {
-  return From_cp1251(kd::Default_host_name(kd.File_tab[slot]));
+std::string Host_name(const kd::KD_state& kd, int slot, kd::Code_page page) {
+  return Shown_text(kd::Default_host_name(kd.File_tab[slot]), page);
 }
 
-void Check_distinct_host_names(const kd::KD_state& kd, const std::vector<int>& slots) {
+void Check_distinct_host_names(const kd::KD_state& kd, const std::vector<int>& slots,
+                               kd::Code_page page) {
   std::map<std::string, int> seen;
   for (int slot : slots) {
-    const auto [at, added] = seen.emplace(Host_name(kd, slot), slot);
+    const auto [at, added] = seen.emplace(Host_name(kd, slot, page), slot);
     if (!added)
       throw Failure("two files would be written as " + at->first + ": " +
-                    Name_text(kd.File_tab[at->second]) + " and " + Name_text(kd.File_tab[slot]));
+                    Name_text(kd.File_tab[at->second], page) + " and " +
+                    Name_text(kd.File_tab[slot], page));
   }
 }
 

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Text of names between code page 1251 (the image) and UTF-8 (the shell).
+// Text of names between their bytes and UTF-8 (the shell).
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "cli/kdtool_text.h"
-#include "kd/code_pages.h"
+#include "kd/names.h"
 
 namespace kdtool {
 namespace {
-
-uint32_t Code_point(uint8_t byte) { return kd::Cp1251_character(byte); }
 
 void Append_utf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
@@ -48,40 +46,56 @@ bool Is_control(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 }  // namespace
 
-std::string From_cp1251(const std::string& bytes) {
+std::string Shown_text(const std::string& bytes, kd::Code_page page) {
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (char c : bytes) Append_utf8(out, Code_point(static_cast<uint8_t>(c)));
+  for (char c : bytes) Append_utf8(out, kd::Shown_character(static_cast<uint8_t>(c), page));
   return out;
 }
 
-std::optional<std::string> To_cp1251(const std::string& utf8) {
+std::optional<std::string> Typed_bytes(const std::string& utf8, kd::Code_page page) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const auto c = Next_code_point(utf8, i);
-    if (!c) return std::nullopt;
-    if (*c < 0x80) {
-      out += static_cast<char>(*c);
-      continue;
-    }
-    const auto byte = kd::Cp1251_byte(*c);
+    const auto byte = c ? kd::Typed_byte(*c, page) : std::nullopt;
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
   }
   return out;
 }
 
-std::string Printable(const std::string& bytes) {
+std::string Capitals(const std::string& utf8, kd::Code_page page) {
+  const bool koi7 = page == kd::Code_page::Koi7;
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t at = i;
+    const auto c = Next_code_point(utf8, i);
+    if (!c) {
+      out += utf8[i++];  // a malformed sequence stays, for the encoding to refuse
+    } else if (*c >= 'a' && *c <= 'z') {
+      out += static_cast<char>(*c - 0x20);
+    } else if (koi7 && *c >= 0x0430 && *c <= 0x044F) {  // а..я
+      Append_utf8(out, *c - 0x20);
+    } else if (koi7 && *c == 0x0451) {  // ё
+      Append_utf8(out, 0x0401);
+    } else {
+      out.append(utf8, at, i - at);
+    }
+  }
+  return out;
+}
+
+std::string Printable(const std::string& bytes, kd::Code_page page) {
   std::string shown = bytes;
   // 0x98 is a control character too (U+0098) once it reaches a terminal.
   const auto hidden = [](char c) {
     return Is_control(static_cast<uint8_t>(c)) || static_cast<uint8_t>(c) == 0x98;
   };
   std::replace_if(shown.begin(), shown.end(), hidden, '?');
-  return From_cp1251(shown);
+  return Shown_text(shown, page);
 }
 
-std::string Json_string(const std::string& bytes) {
+std::string Json_string(const std::string& bytes, kd::Code_page page) {
   std::string out = "\"";
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
@@ -90,10 +104,11 @@ std::string Json_string(const std::string& bytes) {
       out += c;
     } else if (Is_control(byte) || byte == 0x98) {  // 0x98 is the C1 control U+0098
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(Code_point(byte)));
+      std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                    static_cast<unsigned>(kd::Shown_character(byte, page)));
       out += escaped;
     } else {
-      Append_utf8(out, Code_point(byte));
+      Append_utf8(out, kd::Shown_character(byte, page));
     }
   }
   return out + "\"";
@@ -110,12 +125,12 @@ std::string Name_and_ext(const kd::Slot& key) {
   return Field_bytes(key, kd::Name_byte, 8) + (ext.empty() ? "" : "." + ext);
 }
 
-std::string Name_text(const kd::Slot& key) {
+std::string Name_text(const kd::Slot& key, kd::Code_page page) {
   char user[4];
   std::snprintf(user, sizeof user, "%X", key[kd::User_byte]);
   std::string text = user;  // appended piece by piece: GCC 12 warns falsely on ":" + text
   text += ':';
-  text += Printable(Name_and_ext(key));
+  text += Printable(Name_and_ext(key), page);
   return text;
 }
 

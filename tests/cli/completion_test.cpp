@@ -38,9 +38,11 @@ class Completion : public kd::test::Kdtool_process {
     kd::test::Write_file(dir.Path("notes.txt"), kd::test::Pattern(100));
     std::filesystem::create_directory(dir.Path("sub"));
   }
-  // What _kdtool puts in COMPREPLY for the words, in a bash started in the test folder;
-  // with the line too (COMP_LINE, the cursor at its end), as readline splits it.
-  std::string Complete(const std::vector<std::string>& words, const std::string& line = "") {
+  // What _kdtool puts in COMPREPLY for the words, in a bash started in the test folder in a
+  // UTF-8 locale (with the environment env); with the line too (COMP_LINE, the cursor at its
+  // end), as readline splits it.
+  std::string Complete(const std::vector<std::string>& words, const std::string& line = "",
+                       const std::string& env = "") {
     std::string array;
     for (const std::string& word : words) array += " '" + word + "'";  // the words hold no '
     const std::string comp_line =
@@ -49,7 +51,7 @@ class Completion : public kd::test::Kdtool_process {
                                "COMP_WORDS=(" + array + ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
                                "\n" + comp_line + "_kdtool\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
     kd::test::Write_file(dir.Path(".script"), {script.begin(), script.end()});
-    const std::string command = "cd '" + dir.Root().string() + "' && PATH='" +
+    const std::string command = "cd '" + dir.Root().string() + "' && LC_ALL=C.UTF-8 " + env + " PATH='" +
                                 std::filesystem::path(KDTOOL_PATH).parent_path().string() +
                                 "':$PATH bash --norc .script >.out 2>.err";
     EXPECT_EQ(std::system(command.c_str()), 0) << Text(".err");
@@ -65,7 +67,7 @@ TEST_F(Completion, CommandsOptionsDisksImagesAndNames) {
       {{"kdtool", "m"}, "map\n"},
       {{"kdtool", "--v"}, "--version\n"},
       {{"kdtool", "help", "un"}, "unpack\n"},
-      {{"kdtool", "ls", "--"}, "--json\n--disk\n"},
+      {{"kdtool", "ls", "--"}, "--json\n--disk\n--koi7\n"},
       {{"kdtool", "cp", "a.edd", "*:*.*", "two.edd", "--t"}, "--to-disk\n"},
       {{"kdtool", "new", "x.fdd", "--floppy", ""}, "80\n82\n"},
       {{"kdtool", "ls", "two.edd", "--disk", ""}, "1\n2\n"},
@@ -77,16 +79,18 @@ TEST_F(Completion, CommandsOptionsDisksImagesAndNames) {
       {{"kdtool", "add", "a.edd", "n"}, "notes.txt\n"},
       {{"kdtool", "unpack", "a.edd", ""}, "sub/\n"},
       // Names inside the image, quoted for the shell.
-      {{"kdtool", "get", "a.edd", ""}, "0:A.COM\n3:MY\\ FILE.TXT\n0:A\\&B.BIN\n15:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", ""}, "0:A.COM\n3:MY\\ FILE.TXT\n0:A\\&B.BIN\nF:O\\\"K\n"},
       {{"kdtool", "rm", "a.edd", "3:"}, "3:MY\\ FILE.TXT\n"},
       {{"kdtool", "rm", "a.edd", "3:MY\\ F"}, "3:MY\\ FILE.TXT\n"},
       {{"kdtool", "ren", "a.edd", "0:A.COM", ""}, ""},
       {{"kdtool", "get", "two.edd", "--disk", "2", ""}, "0:SECOND.DSK\n"},
       {{"kdtool", "cp", "a.edd", "0:A"}, "0:A.COM\n0:A\\&B.BIN\n"},
-      // A name without a user number is of user 0; a user number in decimal or in hex.
+      // A name without a user number is of user 0; a user number in hex, as ls shows it, or
+      // in decimal or hex as typed.
       {{"kdtool", "get", "a.edd", "A"}, "A.COM\nA\\&B.BIN\n"},
       {{"kdtool", "rm", "a.edd", "M"}, ""},  // 3:MY FILE.TXT is not of user 0
-      {{"kdtool", "get", "a.edd", "1"}, "15:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", "F"}, "F:O\\\"K\n"},
+      {{"kdtool", "get", "a.edd", "1"}, ""},
       {{"kdtool", "get", "a.edd", "15:"}, "15:O\\\"K\n"},
       {{"kdtool", "get", "a.edd", "F:"}, "F:O\\\"K\n"},
       {{"kdtool", "get", "a.edd", "f:O"}, "f:O\\\"K\n"},
@@ -120,6 +124,41 @@ TEST_F(Completion, NamesWithAUserAsReadlineSplitsThem) {
   for (const Split_line& line : lines) {
     SCOPED_TRACE(line.line);
     EXPECT_EQ(Complete(line.words, line.line), line.candidates);
+  }
+}
+
+// Names as the machine made them, bytes 0x60..0x7E (small letters in code page 1251, Cyrillic
+// capitals in KOI-7): offered as ls shows them, with --koi7 or KDTOOL_NAMES=koi7 in KOI-7, and
+// every name offered reaches its file.
+TEST_F(Completion, NamesAsLsShowsThemInEitherCodePage) {
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "igra", "COM", {});
+  kd::test::Add_bytes(*kd, "IGRA", "DAT", {});
+  kd::test::Add_bytes(*kd, "priwet", "txt", {}, 15);
+  Write_image(*kd, "k.edd");
+  struct Koi7_line {
+    std::vector<std::string> words;
+    std::string env;
+    std::string candidates;
+  };
+  const Koi7_line lines[] = {
+      {{"kdtool", "get", "k.edd", ""}, "", "0:igra.COM\n0:IGRA.DAT\nF:priwet.txt\n"},
+      {{"kdtool", "rm", "k.edd", "i"}, "", "igra.COM\n"},
+      {{"kdtool", "get", "--koi7", "k.edd", ""}, "", "0:ИГРА.COM\n0:IGRA.DAT\nF:ПРИВЕТ.ТЬТ\n"},
+      {{"kdtool", "get", "k.edd", ""}, "KDTOOL_NAMES=koi7", "0:ИГРА.COM\n0:IGRA.DAT\nF:ПРИВЕТ.ТЬТ\n"},
+      {{"kdtool", "rm", "--koi7", "k.edd", "И"}, "", "ИГРА.COM\n"},
+      {{"kdtool", "cp", "k.edd", "15:П"}, "KDTOOL_NAMES=koi7", "15:ПРИВЕТ.ТЬТ\n"},
+  };
+  for (const Koi7_line& line : lines) {
+    std::string words;
+    for (const std::string& word : line.words) words += word + " ";
+    SCOPED_TRACE(line.env + " " + words);
+    const std::string candidates = Complete(line.words, "", line.env);
+    EXPECT_EQ(candidates, line.candidates);
+    const bool koi7 = !line.env.empty() || words.find("--koi7") != std::string::npos;
+    for (size_t at = 0, end; (end = candidates.find('\n', at)) != std::string::npos; at = end + 1)
+      EXPECT_EQ(Run(std::string("ls k.edd ") + (koi7 ? "--koi7 " : "") + candidates.substr(at, end - at)).status, 0)
+          << candidates.substr(at, end - at);
   }
 }
 

@@ -41,4 +41,9 @@ uint8_t Key_press_filter(uint8_t c) {
   return c;
 }
 
+uint8_t Typed_key(char32_t character, Code_page page) {
+  const auto letter = page == Code_page::Koi7 ? Koi7_letter_byte(character) : std::nullopt;
+  return letter ? *letter : Key_press_filter(Typed_byte(character, Code_page::Cp1251).value_or('?'));
+}
+
 }  // namespace kd

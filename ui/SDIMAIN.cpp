@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QMenuBar>
+#include <QSettings>
 
 #include "ui/ABOUT.h"
 #include "ui/dir_grid.h"
@@ -19,6 +20,20 @@ const char* const Pictures[] = {"new",    "open",   "save", "add",  "delete",
                                 "check",  "rename", "copy", "undo", "redo"};
 
 QIcon Action_picture(int index) { return QIcon(Picture(Pictures[index])); }
+
+// The program's settings live in QSettings of organisation and application "kvasar": on
+// Linux ~/.config/kvasar/kvasar.conf ($XDG_CONFIG_HOME/kvasar/kvasar.conf). Names in KOI-7
+// is the one so far.
+const char* const Koi7_names_key = "window/koi7_names";
+
+kd::Code_page Saved_names() {
+  const bool koi7 = QSettings("kvasar", "kvasar").value(Koi7_names_key, false).toBool();
+  return koi7 ? kd::Code_page::Koi7 : kd::Code_page::Cp1251;
+}
+
+void Save_names(kd::Code_page page) {
+  QSettings("kvasar", "kvasar").setValue(Koi7_names_key, page == kd::Code_page::Koi7);
+}
 
 }  // namespace
 
@@ -47,6 +62,7 @@ TSDIAppForm::TSDIAppForm() {
   connect(controls_->ToolBar1->Disk_box, &QComboBox::activated, this,
           [this](int index) { Run_command([this, index] { image_commands_->Choose_disk(index + 1); }); });
   Connect_grid();
+  Show_names_in(Saved_names());
   controls_->Show_caption();
   setFixedSize(782, 426 + menuBar()->sizeHint().height());
   qApp->installEventFilter(this);
@@ -114,6 +130,11 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
             [this, cylinders] { Run_command([&] { image_commands_->New_floppy(cylinders); }); });
     command_actions_.append(action);
   }
+  auto* koi7_names = new QAction(tr("Имена в КОИ-7"), this);
+  koi7_names->setObjectName("NamesKoi7Item");
+  koi7_names->setCheckable(true);
+  connect(koi7_names, &QAction::triggered, this, &TSDIAppForm::Names_in_koi7);
+  command_actions_.append(koi7_names);
   // Undo and redo are enabled by the history as well as by the long commands.
   auto history_action = [this](const char* name, const QString& text, int picture,
                                const QString& done, bool undoing) {
@@ -169,6 +190,8 @@ void TSDIAppForm::Build_menus() {
   QMenu* utils1 = menuBar()->addMenu(tr("Инструмент"));
   utils1->setObjectName("Utils1");
   utils1->addActions({action("CalcKSItem"), action("DiskMapItem")});
+  utils1->addSeparator();
+  utils1->addAction(action("NamesKoi7Item"));
   QMenu* help1 = menuBar()->addMenu(tr("About"));
   help1->setObjectName("Help1");
   help1->menuAction()->setStatusTip(tr("About topics"));
@@ -212,6 +235,17 @@ void TSDIAppForm::Run_command(const std::function<void()>& command) {
   }
   controls_->Enable_by_document();
   controls_->Refresh_map();
+}
+
+void TSDIAppForm::Names_in_koi7(bool on) {
+  const kd::Code_page page = on ? kd::Code_page::Koi7 : kd::Code_page::Cp1251;
+  Save_names(page);
+  for (TSDIAppForm* window : Windows()) window->Show_names_in(page);
+}
+
+void TSDIAppForm::Show_names_in(kd::Code_page page) {
+  findChild<QAction*>("NamesKoi7Item")->setChecked(page == kd::Code_page::Koi7);
+  controls_->Show_names_in(page);
 }
 
 void TSDIAppForm::Show_step(const QList<int>& selected) {

@@ -73,6 +73,9 @@ class TSDIAppForm : public QMainWindow {
   void Copy_files_to_clipboard() { file_commands_->Copy_files_to_clipboard(); }
   // Вставить файлы: the clipboard's files onto the chosen disk (host files as a drop adds them).
   void Paste_files() { file_commands_->Paste_from_clipboard(); }
+  // Имена в КОИ-7: every window shows and takes its files' names in KOI-7 (on) or in code
+  // page 1251, and the next runs start so.
+  void Names_in_koi7(bool on);
 
  protected:
   bool event(QEvent* event) override;
@@ -93,6 +96,8 @@ class TSDIAppForm : public QMainWindow {
   bool Raise_window_holding(const std::string& path);
   // Shows what an undo or redo left: its disk, the listing, the selection, the caption.
   void Show_step(const QList<int>& selected);
+  // The names in page, and Имена в КОИ-7 checked as it says.
+  void Show_names_in(kd::Code_page page);
 
   Image_document doc_;
   Qt_user_query qt_query_{this};

@@ -66,9 +66,9 @@ QByteArray Key_of(const kd::Slot& entry) {
   return {reinterpret_cast<const char*>(entry.data()), kd::File_key_size};
 }
 
-QString Names_of(const kd::KD_state& kd, const std::vector<int>& files) {
+QString Names_of(const kd::KD_state& kd, kd::Code_page page, const std::vector<int>& files) {
   QStringList names;
-  for (int slot : files) names << Name_with_user(kd.File_tab[slot]);
+  for (int slot : files) names << Name_with_user(kd.File_tab[slot], page);
   return names.join(", ");
 }
 
@@ -79,8 +79,9 @@ Block_squares::Block_squares(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
 }
 
-void Block_squares::Show(const kd::KD_state& kd, const QList<int>& selected) {
+void Block_squares::Show(const kd::KD_state& kd, kd::Code_page names, const QList<int>& selected) {
   kd_ = &kd;
+  names_ = names;
   kd::Map_blocks(kd, map_);
   selected_ = selected;
   Choose_colours();
@@ -145,10 +146,12 @@ QString Block_squares::Tip(int block) const {
   switch (owner.use) {
     case kd::Block_use::Directory: text += tr("каталог"); break;
     case kd::Block_use::Free: text += tr("свободен"); break;
-    case kd::Block_use::Files: text += tr("занят файлами %1").arg(Names_of(*kd_, kd::Claimants(*kd_, block))); break;
+    case kd::Block_use::Files:
+      text += tr("занят файлами %1").arg(Names_of(*kd_, names_, kd::Claimants(*kd_, block)));
+      break;
     case kd::Block_use::Unlisted: text += tr("занят файлом без начала"); break;
     case kd::Block_use::File: {
-      text += Name_with_user(kd_->File_tab[owner.slot]);
+      text += Name_with_user(kd_->File_tab[owner.slot], names_);
       // The file's records in this block: its place among the file's blocks, extent after extent.
       const std::vector<int> blocks = kd::File_blocks(*kd_, owner.slot);
       const auto at = std::find(blocks.begin(), blocks.end(), block) - blocks.begin();
@@ -244,9 +247,10 @@ void Disk_map_window::Show_selection(const QList<int>& selected) {
   selected_key_->setPixmap(Key_picture(squares_->Selected_shade(), false));
 }
 
-void Disk_map_window::Show(const kd::KD_state& kd, const QString& name, const QList<int>& selected) {
+void Disk_map_window::Show(const kd::KD_state& kd, kd::Code_page names, const QString& name,
+                           const QList<int>& selected) {
   setWindowTitle(name.isEmpty() ? tr("Карта диска") : tr("Карта диска: %1").arg(name));
-  squares_->Show(kd, selected);
+  squares_->Show(kd, names, selected);
   Show_selection(selected);
   const kd::Free_space free = kd::Free_space_of(squares_->Map());
   legend_->setText(tr("Занято %1, свободно %2 блоков, участков свободного места: %3")

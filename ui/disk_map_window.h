@@ -10,6 +10,7 @@
 #include <QHash>
 #include <memory>
 
+#include "kd/code_pages.h"
 #include "kd/disk_map.h"
 
 class QLabel;
@@ -21,8 +22,9 @@ class Block_squares : public QWidget {
  public:
   explicit Block_squares(QWidget* parent);
 
-  // Shows the blocks of kd, with the selected slots' blocks darker.
-  void Show(const kd::KD_state& kd, const QList<int>& selected);
+  // Shows the blocks of kd, with the selected slots' blocks darker; the tips name files in
+  // names.
+  void Show(const kd::KD_state& kd, kd::Code_page names, const QList<int>& selected);
   void Show_selection(const QList<int>& selected);
 
   // The shade of the first selected file's blocks; with none selected, of the first colour.
@@ -52,6 +54,7 @@ class Block_squares : public QWidget {
   void Choose_colours();
 
   const kd::KD_state* kd_ = nullptr;
+  kd::Code_page names_ = kd::Code_page::Cp1251;
   kd::Disk_map map_;
   QList<int> selected_;
   QHash<QByteArray, int> colour_of_file_;  // file key to an index into the palette
@@ -64,8 +67,9 @@ class Disk_map_window : public QDialog {
  public:
   explicit Disk_map_window(QWidget* parent);
 
-  // Shows the disk of kd, "Карта диска: " + name in the title (no name: the title alone).
-  void Show(const kd::KD_state& kd, const QString& name, const QList<int>& selected);
+  // Shows the disk of kd, its files named in names, "Карта диска: " + name in the title (no
+  // name: the title alone).
+  void Show(const kd::KD_state& kd, kd::Code_page names, const QString& name, const QList<int>& selected);
   // Moves the map beside window, clear of its grid: right of it where the screen has room,
   // else left of it, else at the screen's right edge, over the window's buttons.
   void Place_beside(const QWidget& window);

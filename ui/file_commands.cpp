@@ -49,11 +49,12 @@ bool Replace_wanted(User_query& query, std::optional<Replace_answer>& for_all, c
   return answer == Replace_answer::Yes || answer == Replace_answer::Yes_to_all;
 }
 
-// A dropped file that opens instead of being added: an .edd or .fdd, a file of 2 to 16
+// A dropped file that opens instead of being added: an .edd, .fdd or .mst, a file of 2 to 16
 // disks, or a floppy.
 bool Looks_like_image(const QString& path) {
   const qint64 size = QFileInfo(path).size();
-  return path.endsWith(".edd", Qt::CaseInsensitive) || path.endsWith(".fdd", Qt::CaseInsensitive) ||
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  return suffix == "edd" || suffix == "fdd" || suffix == "mst" ||
          (size > kd::Image_size && kd::File_layout(size) != nullptr);
 }
 
@@ -70,6 +71,7 @@ File_commands::~File_commands() = default;
 
 TForm1& File_commands::Rename_dialog() {
   if (!form1_) form1_ = new TForm1(document_.State(), context_.grid.window());
+  form1_->Take_names_in(controls_.Names());
   return *form1_;
 }
 
@@ -115,7 +117,7 @@ std::optional<kd::Add_outcome> File_commands::Add_host_file(const QString& path)
   }
   context_.open_file_name = path;
   kd::KD_state& kd = document_.State();
-  kd::Get_fn(kd, path.toStdString());
+  kd::Get_fn(kd, path.toStdString(), controls_.Names());  // with KOI-7, Привет.txt is ПРИВЕТ.TXT
   QString refusal;
   const bool valid = kd::Name_is_valid(kd.Cur_entry());
   if (!valid && !query_->Ask_yes_no(tr("Имя файла не корректно"), tr("Продолжить?"))) {
@@ -137,7 +139,7 @@ std::optional<kd::Add_outcome> File_commands::Add_host_file(const QString& path)
       controls_.Start_progress(size);  // an empty file shows an empty bar
     };
     const kd::Slot key = kd.Cur_entry();  // as the name steps left it
-    context_.As_step(tr("добавление %1").arg(::Host_name(key)), [&] {
+    context_.As_step(tr("добавление %1").arg(::Host_name(key, controls_.Names())), [&] {
       outcome = document_.Add(key, Local(path), copy_starting,
                               [this](int64_t done) { controls_.Process_events_at(done); });
       return outcome == kd::Add_outcome::Ok;
@@ -284,7 +286,7 @@ QMimeData* File_commands::Files_data(const QList<int>& files) {
   }
   QList<QUrl> urls;
   for (const kd::File_copy& copy : *copies) {
-    const QString path = folder + "/" + ::Host_name(copy.key);
+    const QString path = folder + "/" + ::Host_name(copy.key, controls_.Names());
     kd::Write_host_file(Local(path), copy.records.data(), copy.records.size(), kd::Links::Refuse);
     urls << QUrl::fromLocalFile(path);
   }
@@ -323,7 +325,8 @@ void File_commands::Paste(std::vector<kd::File_copy> files) {
   std::optional<Replace_answer> for_all;
   std::vector<kd::File_copy> kept;
   for (kd::File_copy& file : files) {
-    const QString question = tr("Файл %1 уже есть на образе. Заменить?").arg(Name_with_user(file.key));
+    const QString question =
+        tr("Файл %1 уже есть на образе. Заменить?").arg(Name_with_user(file.key, controls_.Names()));
     if (!document_.Name_taken(file.key) || Replace_wanted(*query_, for_all, question))
       kept.push_back(std::move(file));
   }
@@ -392,9 +395,11 @@ QList<int> File_commands::Files_to_act_on(const QString& none_text) {
   return files;
 }
 
-QString File_commands::Host_name(int slot) const { return ::Host_name(document_.State().File_tab[slot]); }
+QString File_commands::Host_name(int slot) const {
+  return ::Host_name(document_.State().File_tab[slot], controls_.Names());
+}
 
 QString File_commands::Eleven_characters(int slot) const {
   const kd::Slot& file = document_.State().File_tab[slot];
-  return From_cp1251(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte));
+  return Shown_text(std::string(file.begin() + kd::Name_byte, file.begin() + kd::EX_byte), controls_.Names());
 }

@@ -85,9 +85,9 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormActivate() {
   const kd::Slot& cur = kd_.Cur_entry();
   offered_ = kd::Key_text(cur);
-  FN_start->setText(From_cp1251(offered_));
+  FN_start->setText(Shown_text(offered_, names_));
   ComboBox1->setCurrentIndex(cur[kd::User_byte] & 0x0F);
-  FN_edit->setText(From_cp1251(kd::Input_text(cur)));
+  FN_edit->setText(Shown_text(kd::Input_text(cur), names_));
   edit_text_ = FN_edit->text();
 }
 
@@ -97,8 +97,8 @@ void TForm1::ComboBox1Change(int index) {
 }
 
 void TForm1::Make_fn() {
-  const auto result = kd::Make_fn(kd_.Cur_entry(), To_cp1251(FN_edit->text()), offered_);
-  FN_end->setText(From_cp1251(result.result_text));
+  const auto result = kd::Make_fn(kd_.Cur_entry(), Typed_text(FN_edit->text(), names_), offered_);
+  FN_end->setText(Shown_text(result.result_text, names_));
   FN_OK->setEnabled(result.ok_enabled);
 }
 
@@ -111,11 +111,14 @@ bool TForm1::FN_editKeyPress(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) return false;
   const QString typed = event->text();
   if (typed.size() != 1) return false;
-  const std::string byte = To_cp1251(typed);
-  const auto filtered = static_cast<char>(kd::Key_press_filter(static_cast<uint8_t>(byte[0])));
+  const QChar filtered = Filtered(typed[0]);
   if (filtered == '\b') return false;  // backspace keeps its own work
-  FN_edit->insert(QString(QChar(filtered)));
+  FN_edit->insert(filtered);
   return true;
+}
+
+QChar TForm1::Filtered(QChar c) const {
+  return QChar(static_cast<char16_t>(kd::Shown_character(kd::Typed_key(c.unicode(), names_), names_)));
 }
 
 void TForm1::FN_editTextEdited(const QString& text) {
@@ -132,9 +135,8 @@ void TForm1::FN_editTextEdited(const QString& text) {
   const QString inserted = text.mid(same_start, text.size() - same_start - same_end);
   QString filtered;
   for (const QChar c : inserted) {
-    const auto byte = static_cast<uint8_t>(To_cp1251(QString(c))[0]);
-    const auto typed = static_cast<char>(kd::Key_press_filter(byte));
-    if (typed != '\b') filtered += QChar(typed);  // a backspace only deletes when typed
+    const QChar typed = Filtered(c);
+    if (typed != '\b') filtered += typed;  // a backspace only deletes when typed
   }
   if (filtered != inserted) {
     const QString result = text.left(same_start) + filtered + text.right(same_end);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <string>
 
+#include "kd/code_pages.h"
 #include "kd/kd_state.h"
 
 class QComboBox;
@@ -20,6 +21,10 @@ class TForm1 : public QDialog {
 
  public:
   TForm1(kd::KD_state& kd, QWidget* parent);
+
+  // The code page in which the dialog shows and takes names, from its next showing on:
+  // with Koi7 Cyrillic letters are typed as the capitals the machine shows.
+  void Take_names_in(kd::Code_page page) { names_ = page; }
 
   void FormActivate();
   void Make_fn();
@@ -33,9 +38,12 @@ class TForm1 : public QDialog {
   void ComboBox1Change(int index);
   bool FN_editKeyPress(QKeyEvent* event);
   void FN_editTextEdited(const QString& text);
+  // What typing c puts into FN_edit, as the field shows it; a backspace stays "\b".
+  QChar Filtered(QChar c) const;
 
   kd::KD_state& kd_;
-  std::string offered_;  // the key text FN_start shows, in code page 1251
+  kd::Code_page names_ = kd::Code_page::Cp1251;
+  std::string offered_;  // the key text FN_start shows, as bytes
   QString edit_text_;    // FN_edit's text before the person's latest change
   QLineEdit* FN_start;
   QComboBox* ComboBox1;

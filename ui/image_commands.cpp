@@ -15,9 +15,9 @@ namespace {
 // The image dialogs' name filters: quasi-disks or floppies first, as the image is.
 QStringList Image_filters(bool floppy_first) {
   const QString disks = QCoreApplication::translate("Image_commands", "Образы КД (*.edd)");
-  const QString floppies = QCoreApplication::translate("Image_commands", "Дискеты (*.fdd)");
+  const QString floppies = QCoreApplication::translate("Image_commands", "Дискеты (*.fdd *.mst)");
   return {floppy_first ? floppies : disks, floppy_first ? disks : floppies,
-          QCoreApplication::translate("Image_commands", "Все образы (*.edd *.fdd *.bin)"),
+          QCoreApplication::translate("Image_commands", "Все образы (*.edd *.fdd *.mst *.bin)"),
           QCoreApplication::translate("Image_commands", "Все файлы (*)")};
 }
 

@@ -162,7 +162,7 @@ void Main_controls::Show_directory() {
   const kd::KD_state& kd = document_.State();
   for (int l = 0; l < kd.layout->dir_entries; ++l) {
     // The core's "нет файлов" in the window's language.
-    texts << (kd.Tab_fn[l] == kd::No_files_text ? tr("нет файлов") : From_cp1251(kd.Tab_fn[l]));
+    texts << (kd.Tab_fn[l] == kd::No_files_text ? tr("нет файлов") : Shown_text(kd.Tab_fn[l], names_));
     listed << kd::Slot_is_listed(kd, l);
   }
   Tab_fn->Show_listing(texts);
@@ -172,6 +172,14 @@ void Main_controls::Show_directory() {
   } else {
     ToolBar1->Show_space(0, 0);  // a disk never formatted has no room at all
   }
+}
+
+void Main_controls::Show_names_in(kd::Code_page page) {
+  names_ = page;
+  Show_directory();
+  for (const QPointer<Viewer>& viewer : viewers_)
+    if (viewer) viewer->Show_title(page);
+  Refresh_map();
 }
 
 void Main_controls::Show_disks() { ToolBar1->Show_disks(document_.Disks(), document_.Disk()); }
@@ -203,8 +211,7 @@ void Main_controls::View_file() {
     Report(tr("Файл не выбран."), 1);
     return;
   }
-  const QString name = Host_name(document_.State().File_tab[slot]);
-  auto* viewer = new Viewer(Tab_fn->window(), document_.State(), slot, document_.Disk(), name);
+  auto* viewer = new Viewer(Tab_fn->window(), document_.State(), slot, document_.Disk(), names_);
   viewers_ << viewer;
   viewer->show();
 }
@@ -229,7 +236,7 @@ void Main_controls::Show_map() {
 }
 
 void Main_controls::Refresh_map() {
-  if (map_window_) map_window_->Show(document_.State(), Document_name(), Tab_fn->Selected_slots());
+  if (map_window_) map_window_->Show(document_.State(), names_, Document_name(), Tab_fn->Selected_slots());
 }
 
 void Main_controls::Close_windows() {

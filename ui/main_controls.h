@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "kd/code_pages.h"
+
 class Dir_grid;
 class Image_document;
 class QAction;
@@ -58,6 +60,11 @@ class Main_controls {
 
   // The chosen disk's listing and space; a viewer whose file is gone or changed closes.
   void Show_directory();
+  // The code page in which the window shows and takes its files' names: 1251, or KOI-7 when
+  // "Имена в КОИ-7" is checked.
+  kd::Code_page Names() const { return names_; }
+  // Names in page from now on: the listing, the viewers' captions and the map shown again.
+  void Show_names_in(kd::Code_page page);
   // The disk chooser of a file of several disks.
   void Show_disks();
   // The image file's short name; empty for a new image.
@@ -113,6 +120,7 @@ class Main_controls {
   QList<QPointer<Viewer>> viewers_;
   QPointer<Disk_map_window> map_window_;
   QTimer Timer1;
+  kd::Code_page names_ = kd::Code_page::Cp1251;
   bool busy_ = false;
   bool close_pending_ = false;
 };

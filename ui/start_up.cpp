@@ -22,7 +22,7 @@ Command_line Parse_command_line(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Editor for Vector-06C disk images: quasi-disks (.EDD), files of several quasi-disks\n"
-      "as emulators keep them (ramDisks.bin), and floppies (.FDD).");
+      "as emulators keep them (ramDisks.bin), and floppies (.FDD, .MST).");
   const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
   const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
   const QCommandLineOption language("language", "The window's language: en or ru (default: the system's).",
@@ -30,7 +30,7 @@ Command_line Parse_command_line(const QStringList& arguments) {
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(language);
-  parser.addPositionalArgument("IMAGE", "Images to open at start (.edd, .fdd, a file of several disks), each in a window of its own.", "[IMAGE...]");
+  parser.addPositionalArgument("IMAGE", "Images to open at start (.edd, .fdd or .mst, a file of several disks), each in a window of its own.", "[IMAGE...]");
   Command_line line;
   const bool parsed = parser.parse(arguments);
   const bool known_language = !parser.isSet(language) || parser.value(language) == "en" ||

@@ -15,13 +15,14 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "kd/code_pages.h"
 #include "kd/names.h"
 
-QString Host_name(const kd::Slot& key) { return From_cp1251(kd::Default_host_name(key)); }
+QString Host_name(const kd::Slot& key, kd::Code_page page) {
+  return Shown_text(kd::Default_host_name(key), page);
+}
 
-QString Name_with_user(const kd::Slot& key) {
-  return QString::number(key[kd::User_byte], 16).toUpper() + ":" + Host_name(key);
+QString Name_with_user(const kd::Slot& key, kd::Code_page page) {
+  return QString::number(key[kd::User_byte], 16).toUpper() + ":" + Host_name(key, page);
 }
 
 std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -32,18 +33,19 @@ QString After_last_slash(const QString& path, bool whole_if_none) {
   return whole_if_none ? path : QString();
 }
 
-// By the core's table, as kdtool converts: a converter of Qt's would load ICU's tables at
+// By the core's tables, as kdtool converts: a converter of Qt's would load ICU's tables at
 // start for the grid's first text.
-QString From_cp1251(const std::string& bytes) {
+QString Shown_text(const std::string& bytes, kd::Code_page page) {
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char byte : bytes) text += QChar(static_cast<char16_t>(kd::Cp1251_character(static_cast<uint8_t>(byte))));
+  for (char byte : bytes)
+    text += QChar(static_cast<char16_t>(kd::Shown_character(static_cast<uint8_t>(byte), page)));
   return text;
 }
 
-std::string To_cp1251(const QString& text) {
+std::string Typed_text(const QString& text, kd::Code_page page) {
   std::string bytes;
-  for (char32_t c : text.toUcs4()) bytes += static_cast<char>(kd::Cp1251_byte(c).value_or('?'));
+  for (char32_t c : text.toUcs4()) bytes += static_cast<char>(kd::Typed_byte(c, page).value_or('?'));
   return bytes;
 }
 
@@ -51,7 +53,7 @@ QString Cp1251_printable() {
   std::string bytes;
   for (int b = 0x20; b <= 0xFF; ++b) bytes += static_cast<char>(b);
   QString text;
-  for (QChar c : From_cp1251(bytes))
+  for (QChar c : Shown_text(bytes, kd::Code_page::Cp1251))
     if (c.isPrint() && c != QChar::ReplacementCharacter) text += c;
   return text;
 }

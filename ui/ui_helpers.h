@@ -8,20 +8,23 @@
 #include <QString>
 #include <string>
 
+#include "kd/code_pages.h"
 #include "kd/kd_state.h"
 
 class QAction;
 class QPushButton;
 class QWidget;
 
-// Code page 1251 bytes of the image to text and back (a character it lacks becomes "?").
-QString From_cp1251(const std::string& bytes);
-std::string To_cp1251(const QString& text);
+// Bytes of the image's names as a person reads them, and text typed back as bytes (a
+// character without a byte becomes "?"): the core's Shown_character and Typed_byte, in code
+// page 1251 or with bytes 0x60..0x7E as the KOI-7 capitals.
+QString Shown_text(const std::string& bytes, kd::Code_page page);
+std::string Typed_text(const QString& text, kd::Code_page page);
 
-// A file's default host name ("GAME.COM"), and "3:GAME.COM", its user area and name as
-// kdtool names it.
-QString Host_name(const kd::Slot& key);
-QString Name_with_user(const kd::Slot& key);
+// A file's default host name ("GAME.COM"; "ИГРА.COM" for igra.COM with Koi7), and
+// "3:GAME.COM", its user area and name as kdtool names it.
+QString Host_name(const kd::Slot& key, kd::Code_page page);
+QString Name_with_user(const kd::Slot& key, kd::Code_page page);
 
 // A path as the host's file calls take it.
 std::string Local(const QString& path);
@@ -29,7 +32,8 @@ std::string Local(const QString& path);
 // is none, the whole path or nothing.
 QString After_last_slash(const QString& path, bool whole_if_none);
 
-// Every character a directory name can show: the printable ones of code page 1251.
+// Every character a directory name can show: the printable ones of code page 1251, KOI-7's
+// capitals among them.
 QString Cp1251_printable();
 
 // The 13-pixel font of directory names. fontconfig does not mark every font of one width

@@ -12,6 +12,7 @@
 #include "kd/copy_out.h"
 #include "kd/directory.h"
 #include "kd/file_view.h"
+#include "ui/ui_helpers.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ QString From_ucs4(const std::u32string& text) {
 
 }  // namespace
 
-Viewer::Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, const QString& name)
+Viewer::Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, kd::Code_page names)
     : QDialog(parent), disk_(disk), key_(kd.File_tab[slot]), records_(kd::File_bytes_of(kd, slot)) {
   setObjectName("Viewer");
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(tr("Просмотр: %1").arg(name));
+  Show_title(names);
   resize(640, 420);
 
   auto* tabs = new QTabWidget;
@@ -68,6 +69,10 @@ Viewer::Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, const QStr
   layout->addWidget(tabs);
   layout->addWidget(info);
   Show_in_code_page();
+}
+
+void Viewer::Show_title(kd::Code_page names) {
+  setWindowTitle(tr("Просмотр: %1").arg(Host_name(key_, names)));
 }
 
 void Viewer::Show_in_code_page() {

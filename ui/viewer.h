@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "kd/code_pages.h"
 #include "kd/kd_state.h"
 
 class QComboBox;
@@ -17,9 +18,12 @@ class Viewer : public QDialog {
   Q_OBJECT
 
  public:
-  // A viewer of the file in slot of kd (disk of the file the editor holds), for the title
-  // "Просмотр: " + name; it keeps what it shows.
-  Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, const QString& name);
+  // A viewer of the file in slot of kd (disk of the file the editor holds), titled with its
+  // name shown in names; it keeps what it shows.
+  Viewer(QWidget* parent, kd::KD_state& kd, int slot, int disk, kd::Code_page names);
+
+  // "Просмотр: " + the file's host name, its bytes shown in names.
+  void Show_title(kd::Code_page names);
 
   // Whether it still shows that file of that disk as kd holds it now: the same name, the
   // same records.

@@ -82,5 +82,22 @@ TEST(Key_press_filter, TypedCharacters) {
   }
 }
 
+// With KOI-7 a Cyrillic letter of either case is its capital's byte, and a Latin letter or
+// a sign that shares a byte with one is filtered as in code page 1251.
+TEST(Typed_key, CyrillicLettersAsTheirKoi7BytesWithKoi7) {
+  // clang-format off
+  const struct { char32_t typed; uint8_t cp1251, koi7; } cases[] = {
+      {U'a', 'A', 'A'},   {U'Z', 'Z', 'Z'},   {U'7', '7', '7'},   {U'.', '.', '.'},
+      {U'\b', 0x08, 0x08}, {U'{', 'A', 'A'},   {U'`', 'A', 'A'},   {U'-', 'A', 'A'},
+      {U'ю', 'A', 0x60},  {U'А', 'A', 0x61},  {U'п', 'A', 0x70},  {U'Ч', 'A', 0x7E},
+      {U'ё', 'A', 0x65},  {U'Ъ', 'A', 'A'},   {U'€', 'A', 'A'},   {U'中', 'A', 'A'},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    EXPECT_EQ(Typed_key(c.typed, Code_page::Cp1251), c.cp1251) << uint32_t(c.typed);
+    EXPECT_EQ(Typed_key(c.typed, Code_page::Koi7), c.koi7) << uint32_t(c.typed);
+  }
+}
+
 }  // namespace
 }  // namespace kd

@@ -96,28 +96,48 @@ class Floppy_window_test : public QObject {
       if (window->testAttribute(Qt::WA_DeleteOnClose)) delete window;
   }
 
+  // One file dropped with a floppy's name opens as Open would, whatever its size: one that is
+  // no image is refused, never added as a file.
+  void A_dropped_floppy_name_opens_whatever_its_size_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"short.fdd", "short.mst", "SHORT.MST"}) QTest::newRow(name) << QString(name);
+  }
+  void A_dropped_floppy_name_opens_whatever_its_size() {
+    QFETCH(QString, name);
+    Editor e;
+    const QString path = Temp_folder() + "/" + name;
+    Write_bytes(path, Pattern(1000));
+    QVERIFY(Drop_on_grid(e.form, {path}));
+    QCOMPARE(e.Status(), QString("Размер файла НЕ 256К!"));
+    QCOMPARE(e.Cell(0, 0), QString("нет файлов"));
+  }
+
   void A_floppy_opens_with_its_128_entries_data() {
     QTest::addColumn<int>("cylinders");
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("80 cylinders, Open") << 80 << false;
-    QTest::newRow("82 cylinders, a drop") << 82 << true;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("80 cylinders, Open") << 80 << false << "f.fdd";
+    QTest::newRow("82 cylinders, a drop") << 82 << true << "f.fdd";
+    QTest::newRow(".mst, Open") << 80 << false << "f.mst";  // floppies travel so too
+    QTest::newRow(".MST, a drop") << 80 << true << "f.MST";
   }
   void A_floppy_opens_with_its_128_entries() {
     QFETCH(int, cylinders);
     QFETCH(bool, dropped);
+    QFETCH(QString, name);
     Editor e;
     Show_active(&e.form);
-    const QString path = Temp_folder() + "/f.fdd";
+    const QString path = Temp_folder() + "/" + name;
     Write_bytes(path, Floppy(cylinders, Forty_files()));
     if (dropped) {
       QVERIFY(Drop_on_grid(e.form, {path}));
     } else {
       Open(e, path);
-      QCOMPARE(e.query.filters.first(), (QStringList{"Образы КД (*.edd)", "Дискеты (*.fdd)",
-                                                     "Все образы (*.edd *.fdd *.bin)", "Все файлы (*)"}));
+      QCOMPARE(e.query.filters.first(), (QStringList{"Образы КД (*.edd)", "Дискеты (*.fdd *.mst)",
+                                                     "Все образы (*.edd *.fdd *.mst *.bin)", "Все файлы (*)"}));
     }
-    QCOMPARE(e.Status(), QString("Файл f.fdd считан: дискета."));
-    QCOMPARE(e.form.windowTitle(), QString("Вектор-06Ц - Сорвикс :f.fdd"));
+    QCOMPARE(e.Status(), QString("Файл %1 считан: дискета.").arg(name));
+    QCOMPARE(e.form.windowTitle(), QString("Вектор-06Ц - Сорвикс :%1").arg(name));
     QCOMPARE(e.Find<QLineEdit>("Edit2")->text(), QString("80"));  // 40 blocks of 2 K
     QCOMPARE(e.Find<QLineEdit>("Edit1")->text(), QString::number(cylinders == 80 ? 676 : 696));
     QVERIFY(!e.Find<QComboBox>("Disk_box")->isVisible());
@@ -252,7 +272,7 @@ class Floppy_window_test : public QObject {
 
     e.query.save_files.push_back(folder + "/saved.fdd");
     e.Action("FileSave1")->trigger();
-    QCOMPARE(e.query.filters.last().first(), QString("Дискеты (*.fdd)"));
+    QCOMPARE(e.query.filters.last().first(), QString("Дискеты (*.fdd *.mst)"));
     QCOMPARE(e.query.filters.last()[1], QString("Образы КД (*.edd)"));
     const auto saved = Read_bytes(folder + "/saved.fdd");
     QCOMPARE(saved, Read_bytes(folder + "/k.fdd"));
@@ -325,7 +345,7 @@ class Floppy_window_test : public QObject {
     Write_bytes(folder + "/boot.fdd", source);
     e.query.open_files.push_back(folder + "/boot.fdd");
     action->trigger();
-    QCOMPARE(e.query.filters.last().first(), QString("Дискеты (*.fdd)"));
+    QCOMPARE(e.query.filters.last().first(), QString("Дискеты (*.fdd *.mst)"));
     QCOMPARE(e.Status(), QString("Системная область скопирована из boot.fdd."));
     QCOMPARE(e.Status_colour(), Green);
     const auto& image = e.form.State().KD_image;

@@ -85,6 +85,23 @@ class Form_ren_test : public QObject {
     QVERIFY(d.Ok()->isEnabled());
   }
 
+  // With KOI-7 names the fields show the bytes 0x60..0x7E as Cyrillic capitals, and pasted
+  // Cyrillic letters become those bytes as typed ones do; Ъ, which KOI-7 lacks, is "A".
+  void Koi7_names_show_and_take_cyrillic_capitals() {
+    Dialog d(kd::test::Key(0, "igra", "COM"));
+    d.form.hide();
+    d.form.Take_names_in(kd::Code_page::Koi7);
+    d.form.show();
+    QCOMPARE(d.Edit("FN_start")->text(), QString("0 ИГРА    COM"));
+    QCOMPARE(d.Edit("FN_edit")->text(), QString("ИГРА.COM"));
+    QApplication::clipboard()->setText("мир-ъ.txt");
+    d.Edit("FN_edit")->clear();
+    QTest::keyClick(d.Edit("FN_edit"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(d.Edit("FN_edit")->text(), QString("МИРAA.TXT"));
+    QCOMPARE(d.Edit("FN_end")->text(), QString("0 МИРAA   TXT"));
+    QCOMPARE(d.kd->Cur_entry(), kd::test::Key(0, "mirAA", "TXT"));
+  }
+
   void Make_fn_builds_the_key_on_each_key_release() {
     Dialog d(kd::test::Key(0, "FILE", "TXT"));
     // clang-format off

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window, its status feedback and the whole-image commands.
+// The main window, its status feedback, the whole-image commands, and names in KOI-7.
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include "kd/host_file.h"
 #include "support/image_fixture.h"
 #include "support/ui_fixture.h"
+#include "ui/disk_map_window.h"
 
 namespace {
 
@@ -30,12 +32,274 @@ std::vector<uint8_t> Image_of(Editor& e) {
   return {e.form.State().KD_image.begin(), e.form.State().KD_image.end()};
 }
 
+// igra.COM (3 K), priwet.TXT and README.TXT: a Vector-06C shows the first two as ИГРА.COM
+// and ПРИВЕТ.TXT.
+std::vector<uint8_t> Koi7_image() {
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "igra", "COM", kd::test::Pattern(3000));
+  kd::test::Add_bytes(*kd, "priwet", "TXT", kd::test::Pattern(500, 2));
+  kd::test::Add_bytes(*kd, "README", "TXT", kd::test::Pattern(100, 3));
+  return {kd->KD_image.begin(), kd->KD_image.end()};
+}
+
+// The settings file as the man page names it, in the test's own XDG_CONFIG_HOME.
+QString Settings_file() { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/kvasar/kvasar.conf"; }
+
+// Инструмент -> Имена в КОИ-7, clicked in the opened menu.
+void Click_koi7_names(TSDIAppForm& window) {
+  auto* menu = window.findChild<QMenu*>("Utils1");
+  menu->popup(window.mapToGlobal(QPoint(200, 20)));
+  QVERIFY(QTest::qWaitForWindowExposed(menu));
+  const QRect item = menu->actionGeometry(window.findChild<QAction*>("NamesKoi7Item"));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, item.center());
+  QVERIFY(!menu->isVisible());
+}
+
+// The first columns of the grid's first three cells: user, name and extension.
+QStringList Names_in_grid(TSDIAppForm& window) {
+  auto* grid = window.findChild<QTableWidget*>("Tab_fn");
+  QStringList names;
+  for (int row = 0; row < 3; ++row) names << grid->item(row, 0)->text().left(13);
+  return names;
+}
+
+const QStringList Latin_names = {"0 igra    COM", "0 priwet  TXT", "0 README  TXT"};
+const QStringList Koi7_names = {"0 ИГРА    COM", "0 ПРИВЕТ  TXT", "0 README  TXT"};
+
+// Text typed key by key, Cyrillic letters as a Russian keyboard gives them: QTest::keyClicks
+// sends a character's Latin-1 byte alone, none for a Cyrillic one.
+void Type(QWidget* field, const QString& text) {
+  for (QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+// The rename dialog's answer: typed text, then Изменить; what FN_start offered goes to offered.
+std::function<int(QDialog&)> Rename_typing(const QString& text, QString* offered = nullptr) {
+  return [text, offered](QDialog& d) {
+    if (offered) *offered = d.findChild<QLineEdit*>("FN_start")->text();
+    auto* edit = d.findChild<QLineEdit*>("FN_edit");
+    edit->clear();
+    Type(edit, text);
+    QTest::mouseClick(d.findChild<QPushButton*>("FN_OK"), Qt::LeftButton);
+    return d.result();
+  };
+}
+
+void Click_cell(Editor& e, int row, Qt::KeyboardModifiers modifiers = {}) {
+  auto* grid = e.Find<QTableWidget>("Tab_fn");
+  const QPoint centre = grid->visualRect(grid->model()->index(row, 0)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, centre);
+}
+
+QByteArray Name_bytes(const kd::Slot& slot) {
+  return {reinterpret_cast<const char*>(slot.data() + kd::Name_byte), kd::EX_byte - kd::Name_byte};
+}
+
 }  // namespace
 
 class Main_window_test : public QObject {
   Q_OBJECT
 
  private slots:
+  // Tests never read or write the user's settings; each starts with none, names in 1251.
+  void initTestCase() {
+    QVERIFY2(!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"),
+             "CTest gives the tests a settings folder of their own");
+  }
+  void init() { QFile::remove(Settings_file()); }
+
+  // Инструмент -> Имена в КОИ-7: a check item that shows names in KOI-7 in every window at
+  // once, kept in the settings file for the next run.
+  void Koi7_names_are_a_choice_kept_between_runs() {
+    const QString image = Temp_folder() + "/koi7.edd", copy = Temp_folder() + "/copy.edd";
+    Write_bytes(image, Koi7_image());
+    Write_bytes(copy, Koi7_image());
+    {
+      Editor e;
+      QAction* item = e.Action("NamesKoi7Item");
+      QCOMPARE(item->text(), QString("Имена в КОИ-7"));
+      QVERIFY(item->isCheckable() && !item->isChecked());
+      QVERIFY(e.Find<QMenu>("Utils1")->actions().contains(item));
+      e.form.Open_from_command_line(image);
+      QCOMPARE(Names_in_grid(e.form), Latin_names);
+      TSDIAppForm* other = e.form.Open_new_window();
+      other->Open_from_command_line(copy);
+      Click_koi7_names(e.form);
+      QVERIFY(item->isChecked());
+      QCOMPARE(Names_in_grid(e.form), Koi7_names);
+      QVERIFY(other->findChild<QAction*>("NamesKoi7Item")->isChecked());
+      QCOMPARE(Names_in_grid(*other), Koi7_names);
+      QFile settings(Settings_file());
+      QVERIFY(settings.open(QIODevice::ReadOnly));
+      QVERIFY(settings.readAll().contains("koi7_names=true"));
+      delete other;
+    }
+    Editor again;  // the next run
+    QVERIFY(again.Action("NamesKoi7Item")->isChecked());
+    again.form.Open_from_command_line(image);
+    QCOMPARE(Names_in_grid(again.form), Koi7_names);
+    Click_koi7_names(again.form);
+    QVERIFY(!again.Action("NamesKoi7Item")->isChecked());
+    QCOMPARE(Names_in_grid(again.form), Latin_names);
+    Editor third;
+    QVERIFY(!third.Action("NamesKoi7Item")->isChecked());
+    QVERIFY(again.query.Used_up());
+  }
+
+  // With KOI-7 names a viewer's caption, the map's tips, the questions and the status name
+  // ИГРА.COM; a viewer open when the choice changes follows it.
+  void Koi7_names_in_every_text_that_names_a_file() {
+    Editor e;
+    e.Load(Koi7_image());
+    Click_koi7_names(e.form);
+    Click_cell(e, 0);
+    e.Action("FileViewItem")->trigger();
+    auto* viewer = e.form.findChild<QDialog*>("Viewer");
+    QCOMPARE(viewer->windowTitle(), QString("Просмотр: ИГРА.COM"));
+    Click_koi7_names(e.form);
+    QCOMPARE(viewer->windowTitle(), QString("Просмотр: igra.COM"));
+    Click_koi7_names(e.form);
+    QCOMPARE(viewer->windowTitle(), QString("Просмотр: ИГРА.COM"));
+
+    e.Action("DiskMapItem")->trigger();
+    Block_squares& squares = e.form.findChild<Disk_map_window*>("Disk_map")->Squares();
+    int block = 0;
+    while (squares.Map().blocks[block].use != kd::Block_use::File) ++block;
+    QVERIFY(squares.Tip(block).startsWith(QString("Блок %1: 0:ИГРА.COM, записи 0-7").arg(block)));
+
+    e.query.save_files = {""};
+    e.Action("FileCopyItem")->trigger();
+    QCOMPARE(e.query.offered.last(), QString("save|ИГРА.COM"));
+    const QString folder = Temp_folder();
+    Write_bytes(folder + "/ИГРА.COM", {1});
+    Click_cell(e, 1, Qt::ControlModifier);
+    e.query.folders = {folder};
+    e.query.replace_answers = {Replace_answer::No};
+    e.Action("FileCopyItem")->trigger();
+    QCOMPARE(e.query.asked_replace.last(), QString("Замена файла|Файл ИГРА.COM уже есть. Заменить?"));
+    e.Action("EditCopyFiles")->trigger();
+    e.query.replace_answers = {Replace_answer::No_to_all};
+    e.Action("EditPasteFiles")->trigger();
+    QCOMPARE(e.query.asked_replace.last(), QString("Замена файла|Файл 0:ИГРА.COM уже есть на образе. Заменить?"));
+
+    Click_cell(e, 0);
+    e.query.yes_no = {true};
+    e.Action("FileDelItem")->trigger();
+    QCOMPARE(e.query.asked.last(), QString("Удалить файл?|ИГРА    COM"));
+    QCOMPARE(e.Status(), QString("Удален файл: ИГРА    COM"));
+    e.Action("EditUndo")->trigger();
+    QCOMPARE(e.Status(), QString("Отменено: удаление ИГРА.COM"));
+    QVERIFY(e.query.Used_up());
+  }
+
+  // The rename dialog shows KOI-7 names and takes Cyrillic letters as the capitals' bytes;
+  // without the choice they are "A" as ever.
+  void Rename_takes_typed_cyrillic_with_koi7_names_data() {
+    QTest::addColumn<bool>("koi7");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("KOI-7") << true << "мир1.txt" << "0 ИГРА    COM" << "0 МИР1    TXT" << QByteArray("mir1    TXT");
+    QTest::newRow("KOI-7, mixed") << true << "Йоd{.ъ" << "0 ИГРА    COM" << "0 ЙОDA    A  " << QByteArray("joDA    A  ");
+    QTest::newRow("1251") << false << "мир1.txt" << "0 igra    COM" << "0 AAA1    TXT" << QByteArray("AAA1    TXT");
+  }
+  void Rename_takes_typed_cyrillic_with_koi7_names() {
+    QFETCH(bool, koi7);
+    QFETCH(QString, typed);
+    QFETCH(QString, offered);
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, bytes);
+    Editor e;
+    e.Load(Koi7_image());
+    if (koi7) Click_koi7_names(e.form);
+    Click_cell(e, 0);
+    QString shown;
+    e.query.modals = {Rename_typing(typed, &shown)};
+    e.Find<QPushButton>("REN_File")->click();
+    QCOMPARE(shown, offered);
+    QCOMPARE(e.Status(), QString("Переименование файла."));
+    QCOMPARE(e.Cell(0, 0).left(13), cell);
+    QCOMPARE(Name_bytes(e.form.State().File_tab[0]), bytes);
+    QVERIFY(e.query.Used_up());
+  }
+
+  // A Russian host file is added under the KOI-7 name of its letters; one whose name is taken
+  // is renamed in KOI-7 too.
+  void Add_proposes_koi7_names_for_russian_host_names_data() {
+    QTest::addColumn<bool>("koi7");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("KOI-7") << true << "Привет.txt" << "0 ПРИВЕТ  TXT" << QByteArray("priwet  TXT");
+    QTest::newRow("KOI-7, no Ъ") << true << "Объём.dat" << "0 ОБAЕМ   DAT" << QByteArray("obAem   DAT");
+    QTest::newRow("1251") << false << "Привет.txt" << "0 AAAAAA  TXT" << QByteArray("AAAAAA  TXT");
+  }
+  void Add_proposes_koi7_names_for_russian_host_names() {
+    QFETCH(bool, koi7);
+    QFETCH(QString, host);
+    QFETCH(QString, cell);
+    QFETCH(QByteArray, bytes);
+    Editor e;
+    if (koi7) Click_koi7_names(e.form);
+    const QString path = Temp_folder() + "/" + host;
+    Write_bytes(path, kd::test::Pattern(700));
+    e.query.open_files = {path};
+    e.Find<QPushButton>("ADD_to_EDD")->click();
+    QCOMPARE(e.Status(), QString("Файл добавлен в образ КД."));
+    QCOMPARE(e.Cell(0, 0).left(13), cell);
+    QCOMPARE(Name_bytes(e.form.State().File_tab[0]), bytes);
+    if (!koi7) return;
+    QString offered;
+    e.query.open_files = {path};
+    e.query.modals = {Rename_typing("ещё.txt", &offered)};  // the name is taken now
+    e.Action("FileAddItem")->trigger();
+    QCOMPARE(offered, cell);
+    QCOMPARE(e.Cell(0, 1).left(13), QString("0 ЕЩЕ     TXT"));
+    QVERIFY(e.query.Used_up());
+  }
+
+  // Copied out, dragged out or copied into a folder, a file gets its host name in the code
+  // page of the names: ИГРА.COM with KOI-7.
+  void Files_leave_with_the_names_shown_data() {
+    QTest::addColumn<bool>("koi7");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("KOI-7") << true << QStringList{"ИГРА.COM", "ПРИВЕТ.TXT"};
+    QTest::newRow("1251") << false << QStringList{"igra.COM", "priwet.TXT"};
+  }
+  void Files_leave_with_the_names_shown() {
+    QFETCH(bool, koi7);
+    QFETCH(QStringList, names);
+    Editor e;
+    e.Load(Koi7_image());
+    if (koi7) Click_koi7_names(e.form);
+    const QString folder = Temp_folder();
+    Click_cell(e, 0);
+    e.query.save_files = {folder + "/" + names[0]};
+    e.Action("FileCopyItem")->trigger();
+    QCOMPARE(e.query.offered.last(), "save|" + names[0]);
+    QCOMPARE(e.Status(), QString("Файл %1 Записан.").arg(names[0]));
+    QCOMPARE(Read_bytes(folder + "/" + names[0]), *kd::test::Copy_out_bytes(e.form.State(), 0));
+
+    auto* grid = e.Find<QTableWidget>("Tab_fn");
+    const QPoint at = grid->visualRect(grid->model()->index(1, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, at + QPoint(40, 0), grid->viewport()->mapToGlobal(at + QPoint(40, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &move);
+    QCOMPARE(e.query.dragged.size(), 1);
+    QCOMPARE(QFileInfo(e.query.dragged[0].toLocalFile()).fileName(), names[1]);
+    QCOMPARE(Read_bytes(e.query.dragged[0].toLocalFile()), *kd::test::Copy_out_bytes(e.form.State(), 1));
+
+    const QString into = Temp_folder();
+    Click_cell(e, 0);
+    Click_cell(e, 1, Qt::ControlModifier);
+    e.query.folders = {into};
+    e.Action("FileCopyItem")->trigger();
+    QCOMPARE(e.Status(), QString("Записано файлов: 2."));
+    QCOMPARE(QDir(into).entryList(QDir::Files, QDir::Name), QStringList({names[0], names[1]}));
+    QVERIFY(e.query.Used_up());
+  }
   void Start_up_state() {
     Editor e;
     QCOMPARE(e.form.windowTitle(), Caption);

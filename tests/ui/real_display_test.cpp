@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
@@ -22,6 +23,14 @@ std::vector<uint8_t> Every_entry_a_file(const kd::Layout& layout) {
   auto kd = kd::test::Blank_state(layout);
   for (int i = 0; i < layout.dir_entries; ++i)
     kd::test::Add_bytes(*kd, "FILE" + std::to_string(i), "TXT", kd::test::Pattern(100, i));
+  return {kd->KD_image.begin(), kd->KD_image.end()};
+}
+
+// 64 files whose names a Vector-06C shows in its widest Cyrillic capitals: ШЩЖЮЫМ00.ЩШЖ ...
+std::vector<uint8_t> Koi7_names_in_every_entry() {
+  auto kd = kd::test::Blank_state();
+  for (int i = 0; i < kd::Quasi_disk.dir_entries; ++i)
+    kd::test::Add_bytes(*kd, "{}v`ym" + std::to_string(10 + i), "}{v", kd::test::Pattern(100, i));
   return {kd->KD_image.begin(), kd->KD_image.end()};
 }
 
@@ -88,6 +97,33 @@ class Real_display_test : public QObject {
     // The same checks for the English window: KVASAR_TEST_LANGUAGE=en.
     const QString language = qEnvironmentVariable("KVASAR_TEST_LANGUAGE");
     if (!language.isEmpty()) Set_language(*qobject_cast<QApplication*>(qApp), language);
+  }
+
+  // Each test starts with the names in code page 1251; CTest gives the settings a folder.
+  void init() {
+    QVERIFY(!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"));
+    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/kvasar/kvasar.conf");
+  }
+
+  // With Имена в КОИ-7 every cell's text shows whole, as the style draws an item's text:
+  // inside its cell less the focus frame's margins, never elided.
+  void The_grid_shows_koi7_names_whole() {
+    Editor e;
+    e.Load(Koi7_names_in_every_entry());
+    e.Action("NamesKoi7Item")->trigger();
+    e.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e.form));
+    auto* grid = e.Find<QTableWidget>("Tab_fn");
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const QFontMetrics metrics(grid->font());
+    for (int l = 0; l < 64; ++l) {
+      const QModelIndex cell = grid->model()->index(l % 16, l / 16);
+      const QString text = cell.data().toString();
+      QCOMPARE(text.left(13), QString("0 ШЩЖЮЫМ%1ЩШЖ").arg(10 + l));
+      const int room = grid->visualRect(cell).width() - 2 * margin;
+      const int needs = metrics.horizontalAdvance(text);
+      QVERIFY2(needs <= room, qPrintable(QString("%1: %2 pixels, room for %3").arg(text).arg(needs).arg(room)));
+    }
   }
 
   void The_grid_shows_all_64_cells_data() {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window (in Russian and in English), its Образ and
-// Правка menus, the rename dialog, a viewer, a floppy's window beside a quasi-disk's and a disk map
-// into a folder:
+// Правка menus, the rename dialog, a viewer, a floppy's window beside a quasi-disk's, a disk map
+// and the window with KOI-7 names into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QTest>
 
@@ -17,7 +18,27 @@
 #include "support/ui_fixture.h"
 #include "ui/dir_grid.h"
 
+namespace {
+
+// The window with its menu open, in one picture: the menu is a window of its own.
+QImage With_menu_open(TSDIAppForm& window, const char* menu_name) {
+  auto* menu = window.findChild<QMenu*>(menu_name);
+  QMenuBar* bar = window.menuBar();
+  const QPoint at = bar->mapTo(&window, bar->actionGeometry(menu->menuAction()).bottomLeft());
+  menu->popup(window.mapToGlobal(at));
+  QTest::qWait(100);
+  QImage picture = window.grab().toImage();
+  QPainter painter(&picture);
+  painter.drawImage(at, menu->grab().toImage());
+  menu->hide();
+  return picture;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // The pictures' choices (KOI-7 names) never reach the settings of the user who draws them.
+  qputenv("XDG_CONFIG_HOME", Temp_folder().toLocal8Bit());
   QApplication app(argc, argv);
   const QString folder = argc > 1 ? argv[1] : "docs";
   auto kd = kd::test::Blank_state();
@@ -106,6 +127,21 @@ int main(int argc, char** argv) {
   QWidget* map = mapped.form.findChild<QDialog*>("Disk_map");
   QTest::qWait(100);
   saved = map->grab().toImage().save(folder + "/disk_map.png") && saved;
+
+  // Names as the Vector-06C shows them: bytes 0x60..0x7E as Cyrillic capitals.
+  auto russian = kd::test::Blank_state();
+  const struct { const char* name; const char* ext; size_t size; } files[] = {
+      {"igra", "COM", 12000}, {"priwet", "TXT", 900},    {"{ahmaty", "COM", 9000}, {"zwezdy", "BAS", 3000},
+      {"tetris", "COM", 7000}, {"muzyka", "DAT", 20000}, {"zapiski", "tek", 5000}, {"README", "TXT", 2000},
+  };
+  for (const auto& f : files) kd::test::Add_bytes(*russian, f.name, f.ext, kd::test::Pattern(f.size));
+  Editor koi7;
+  koi7.Load({russian->KD_image.begin(), russian->KD_image.end()});
+  koi7.Action("NamesKoi7Item")->trigger();
+  koi7.form.show();
+  koi7.form.Controls().Timer1Timer();
+  QTest::qWait(100);
+  saved = With_menu_open(koi7.form, "Utils1").save(folder + "/koi7_names.png") && saved;
 
   Set_language(app, "en");  // the same window in English
   Editor english;

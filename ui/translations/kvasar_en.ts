@@ -316,14 +316,6 @@
         <translation>Quasi-disk images (*.edd)</translation>
     </message>
     <message>
-        <source>Дискеты (*.fdd)</source>
-        <translation>Floppies (*.fdd)</translation>
-    </message>
-    <message>
-        <source>Все образы (*.edd *.fdd *.bin)</source>
-        <translation>All images (*.edd *.fdd *.bin)</translation>
-    </message>
-    <message>
         <source>Все файлы (*)</source>
         <translation>All files (*)</translation>
     </message>
@@ -362,6 +354,14 @@
     <message>
         <source>На дискете нет контрольных сумм.</source>
         <translation>A floppy has no checksums.</translation>
+    </message>
+    <message>
+        <source>Дискеты (*.fdd *.mst)</source>
+        <translation>Floppies (*.fdd *.mst)</translation>
+    </message>
+    <message>
+        <source>Все образы (*.edd *.fdd *.mst *.bin)</source>
+        <translation>All images (*.edd *.fdd *.mst *.bin)</translation>
     </message>
 </context>
 <context>
@@ -717,6 +717,10 @@
     <message>
         <source>Выход</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Имена в КОИ-7</source>
+        <translation>KOI-7 Names</translation>
     </message>
 </context>
 <context>

@@ -67,6 +67,7 @@ std::string Listing(const kd::KD_state& kd, const std::vector<bool>& shown, bool
 }  // namespace
 
 int Cmd_ls(const Args& args) {
+  if (args.Has("--deleted")) return Ls_deleted(args);
   const bool json = args.Has("--json");
   std::vector<Matched> matched(args.operands.size());
   const std::string text =

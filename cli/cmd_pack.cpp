@@ -36,7 +36,7 @@ int User_folder(const std::string& name) {
 void Collect(const fs::path& folder, int user, std::vector<Host_file>& files) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (kd::Is_existing_file(entry.path())) {
+    if (kd::Is_existing_file(entry.path().string())) {
       files.push_back({std::max(user, 0), name, entry.path()});
     } else if (user < 0 && fs::is_directory(entry.path()) && User_folder(name) >= 0) {
       Collect(entry.path(), User_folder(name), files);

@@ -1,9 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <map>
 
@@ -23,12 +18,12 @@ namespace fs = std::filesystem;
 // not what the unpack may write into or replace: the image chooses the names.
 void Check_plan(const std::map<int, fs::path>& folders, const Host_plan& files,
                 const kd::KD_state& kd, const Args& args) {
-  struct stat st;
   for (const auto& [user, folder] : folders) {
-    if (lstat(folder.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode))
+    const kd::Path_kind kind = kd::Entry_kind(folder.string());
+    if (kind == kd::Path_kind::Missing || kind == kd::Path_kind::Unknown) continue;
+    if (kind == kd::Path_kind::Link)
       throw kd::Host_error(kd::Host_op::Link, folder.string(), "");  // a planted link
-    if (!S_ISDIR(st.st_mode)) throw Failure("not a folder: " + folder.string());
+    if (kind != kd::Path_kind::Folder) throw Failure("not a folder: " + folder.string());
   }
   for (const auto& [slot, path] : files) {
     for (const auto& [user, folder] : folders)
@@ -38,16 +33,6 @@ void Check_plan(const std::map<int, fs::path>& folders, const Host_plan& files,
                       std::to_string(user));
     Check_place_to_write(path.string(), args.Has("--force"));
   }
-}
-
-// Makes a user area's folder, or enters the one there, never through a symbolic link.
-void Make_user_folder(const fs::path& folder) {
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-    throw kd::Host_error(kd::Host_op::Create, folder.string(), errno);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ELOOP) throw kd::Host_error(kd::Host_op::Link, folder.string(), "");
-  if (fd < 0) throw kd::Host_error(kd::Host_op::Create, folder.string(), errno);
-  close(fd);
 }
 
 // Says, unless --quiet, a file written under another name than its own
@@ -81,8 +66,8 @@ int Cmd_unpack(const Args& args) {
     for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot, args.names));
   }
   Check_plan(user_folders, plan, *kd, args);
-  Make_folder(folder);  // the person named it; also for an image without files
-  for (const auto& [user, user_folder] : user_folders) Make_user_folder(user_folder);
+  Make_folder(folder.string());  // the person named it; also for an image without files
+  for (const auto& [user, user_folder] : user_folders) kd::Make_folder_here(user_folder.string());
   return Copy_all_to_host(*kd, plan, args, [&](int slot) { Say_host_name(*kd, slot, args); });
 }
 

@@ -33,6 +33,10 @@ struct Args {
   int from_disk = 0, to_disk = 0;  // the values of cp's --from-disk and --to-disk
   int floppy = 0;                  // the value of --floppy, 80 or 82; 0 without it
   std::string system;              // the value of --system: a floppy to take the system area from
+  int user = -1;                   // the value of undelete's --user, 0..15; -1 without it
+  int users_16_31_to = -1;         // the value of check's --users-16-31-to, 0..15; -1 without it
+  std::vector<std::string> keep;   // the values of check's --keep, in order
+  std::string block, sector, file, org;  // dump's and poke's --block, --sector, --file; disasm's --org
   std::string disk_flag = "--disk";  // what messages call the choice of disk
   kd::Code_page names = kd::Code_page::Cp1251;  // how names read: --koi7 (KDTOOL_NAMES=koi7)
   std::FILE* in = stdin;           // what "-" reads
@@ -64,5 +68,14 @@ int Cmd_split(const Args& args);
 int Cmd_cp(const Args& args);
 int Cmd_join(const Args& args);
 int Cmd_restore(const Args& args);
+int Cmd_undelete(const Args& args);
+int Cmd_salvage(const Args& args);
+int Cmd_mount(const Args& args);
+int Cmd_mc_setup(const Args& args);
+int Cmd_dump(const Args& args);
+int Cmd_poke(const Args& args);
+int Cmd_disasm(const Args& args);
+// ls --deleted, beside undelete: the deleted files it can bring back.
+int Ls_deleted(const Args& args);
 
 }  // namespace kdtool

@@ -98,11 +98,13 @@ Disks_text Each_disk(const std::string& path, const Args& args, bool json,
     reports.push_back(every_disk && !json ? "disk " + number + ":\n" + text : text);
     if (change && change(*kd)) changed = true;
   };
-  kd::Read_disks(path, *kd, [&](int k, int disks) {
-    const auto [first, last] = Disks_to_go_through(path, disks, args);
-    every_disk = last > first;
-    if (k >= first && k <= last) go_through(k);
-    if (change) file.insert(file.end(), kd->KD_image.begin(), kd->KD_image.end());
+  Salvage_hint(path, [&] {
+    return kd::Read_disks(path, *kd, [&](int k, int disks) {
+      const auto [first, last] = Disks_to_go_through(path, disks, args);
+      every_disk = last > first;
+      if (k >= first && k <= last) go_through(k);
+      if (change) file.insert(file.end(), kd->KD_image.begin(), kd->KD_image.end());
+    });
   });
   if (changed) Warn(args, kd::Save_image_file(path, file));
   return {Joined(reports, json, every_disk), all_formatted};
@@ -153,13 +155,14 @@ std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sec
 }
 
 void Change_disk(const std::string& path, const Args& args,
-                 const std::function<void(Disk_image& image)>& change) {
+                 const std::function<void(Disk_image& image)>& change, Table table) {
   const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args);
   Disk_image image = Load_disk(path, args);
-  const std::string damage = Checksum_damage(image, args.names);
+  const bool recompute = table == Table::Recompute;
+  const std::string damage = recompute ? Checksum_damage(image, args.names) : "";
   change(image);
   if (!damage.empty()) std::fprintf(args.err, "kdtool: %s\n", damage.c_str());
-  kd::KS_kd(*image.kd);
+  if (recompute) kd::KS_kd(*image.kd);
   std::copy(image.kd->KD_image.begin(), image.kd->KD_image.end(),
             kd::Disk(image.file, image.disk).begin());
   Warn(args, kd::Save_image_file(image.path, image.file));

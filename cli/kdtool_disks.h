@@ -74,9 +74,12 @@ std::string Files_of_sectors(const kd::KD_state& kd, const std::vector<int>& sec
 // Changes the disk that Chosen_disk gives of the image at path, all or nothing: takes the
 // image's exclusive lock, loads the disk (Load_disk), notes the checksum damage it was read
 // with, lets change change it, recomputes its checksum table and replaces the file with it,
-// saying the damage first when there was some (it would no longer show).
+// saying the damage first when there was some (it would no longer show). With Table::Keep
+// the table is written as the change left it (poke --keep-checksums).
+enum class Table { Recompute, Keep };
 void Change_disk(const std::string& path, const Args& args,
-                 const std::function<void(Disk_image& image)>& change);
+                 const std::function<void(Disk_image& image)>& change,
+                 Table table = Table::Recompute);
 
 // Writes disk as disk --disk K of the existing file at path, under its lock; refuses a disk
 // that holds files unless --force.

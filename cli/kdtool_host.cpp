@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -31,10 +29,10 @@ Failure Host_file_exists(const std::string& path) {
 }
 
 void Check_place_to_write(const std::string& path, bool force) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
-  if (S_ISLNK(st.st_mode)) throw kd::Host_error(kd::Host_op::Link, path, "");
-  if (S_ISDIR(st.st_mode)) throw Failure("a folder is in the way: " + path);
+  const kd::Path_kind kind = kd::Entry_kind(path);
+  if (kind == kd::Path_kind::Missing || kind == kd::Path_kind::Unknown) return;
+  if (kind == kd::Path_kind::Link) throw kd::Host_error(kd::Host_op::Link, path, "");
+  if (kind == kd::Path_kind::Folder) throw Failure("a folder is in the way: " + path);
   if (!force) throw Host_file_exists(path);
 }
 

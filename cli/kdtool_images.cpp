@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/kdtool_host.h"
@@ -38,8 +36,8 @@ void Create_image_file(const std::string& path, std::span<const uint8_t> bytes, 
   const bool force = args.Has("--force");
   for (;;) {
     const auto lock = Lock_image(path, kd::Lock_mode::Exclusive, args, kd::Absent::Allow);
-    struct stat st;
-    const bool there = lstat(path.c_str(), &st) == 0;
+    const kd::Path_kind kind = kd::Entry_kind(path);
+    const bool there = kind != kd::Path_kind::Missing && kind != kd::Path_kind::Unknown;
     if (there && !force) throw Host_file_exists(path);
     try {
       Warn(args, kd::Save_image_file(path, bytes, {}, there ? kd::Target::Any : kd::Target::New));
@@ -54,7 +52,8 @@ void Create_image_file(const std::string& path, std::span<const uint8_t> bytes, 
 
 kd::File_bytes Load_file(const std::string& path) {
   kd::File_bytes file;
-  kd::Load_image_file(path, file, {}, {}, kd::Image_kinds::Floppies_too);
+  Salvage_hint(path,
+               [&] { kd::Load_image_file(path, file, {}, {}, kd::Image_kinds::Floppies_too); });
   return file;
 }
 

@@ -30,9 +30,22 @@ std::vector<std::string> Backup_notes(const std::string& path);
 // --force replacing what is there under that file's writer lock.
 void Create_image_file(const std::string& path, std::span<const uint8_t> bytes, const Args& args);
 
-// Reads a whole image file of 1 to 16 disks or a floppy (refusing any other size), under
-// the command's lock.
+// Reads a whole image file of 1 to 16 disks or a floppy (refusing any other size, with
+// Salvage_hint), under the command's lock.
 kd::File_bytes Load_file(const std::string& path);
+
+// Runs read, which reads the image at path; a refusal of the file's size says how salvage
+// makes an image of it: "...: PATH; kdtool salvage PATH OUT makes an image of the nearest size".
+template <typename Read>
+auto Salvage_hint(const std::string& path, Read read) {
+  try {
+    return read();
+  } catch (const kd::Image_error& e) {
+    if (e.problem != kd::Image_problem::Wrong_size) throw;
+    throw Failure(std::string(e.what()) + "; kdtool salvage " + path +
+                  " OUT makes an image of the nearest size");
+  }
+}
 
 // Refuses a floppy image where only a file of quasi-disks will do.
 void Require_quasi_disks(const std::string& path, const kd::File_bytes& file);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/kdtool.h"
+#include "cli/kdtool_names.h"
 #include "kd/host_file.h"
 
 namespace kdtool {
@@ -30,8 +31,9 @@ const Command commands[] = {
     {"new", Cmd_new, 1, 1, {"--force", "--disks", "--disk", "--floppy", "--system", "--koi7"},
      "new IMAGE [--force] [--disks N | --disk K | --floppy 80|82 [--system FDD]]",
      "make a blank image (of N disks, or a floppy); format disk K"},
-    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--disk", "--koi7"}, "ls IMAGE [NAME...] [--json] [--disk K]",
-     "list files, free space, free entries"},
+    {"ls", Cmd_ls, 1, SIZE_MAX, {"--json", "--deleted", "--disk", "--koi7"},
+     "ls IMAGE [NAME...] [--json] [--deleted] [--disk K]",
+     "list files, free space, free entries (--deleted: deleted files)"},
     {"add", Cmd_add, 2, SIZE_MAX, {"--as", "--replace", "--text", "--quiet", "--disk", "--koi7"},
      "add IMAGE HOSTFILE... [--as [U:]NAME[.EXT]] [--replace] [--text] [--quiet]",
      "add host files (-: stdin, with --as)"},
@@ -41,8 +43,9 @@ const Command commands[] = {
      "delete files, all or none"},
     {"ren", Cmd_ren, 3, 3, {"--disk", "--koi7"}, "ren IMAGE OLD NEW",
      "rename one file"},
-    {"check", Cmd_check, 1, 1, {"--repair", "--disk", "--koi7"}, "check IMAGE [--repair] [--disk K]",
-     "check; --repair mends the checksums"},
+    {"check", Cmd_check, 1, 1, {"--repair", "--repair-dir", "--dry-run", "--keep", "--users-16-31-to", "--disk", "--koi7"},
+     "check IMAGE [--repair] [--repair-dir [--dry-run] [--keep NAME] [--users-16-31-to U]]",
+     "check; --repair mends checksums, --repair-dir the directory"},
     {"map", Cmd_map, 1, 1, {"--json", "--disk", "--koi7"}, "map IMAGE [--json] [--disk K]",
      "which file holds each block; free runs"},
     {"pack", Cmd_pack, 2, 2, {"--force", "--text", "--quiet", "--disk", "--floppy", "--system", "--koi7"},
@@ -60,6 +63,24 @@ const Command commands[] = {
      "make one file of the disks EDD..."},
     {"restore", Cmd_restore, 1, 2, {"--discard", "--koi7"}, "restore IMAGE [BACKUP] [--discard]",
      "put back the image an interrupted write left"},
+    {"undelete", Cmd_undelete, 2, SIZE_MAX, {"--user", "--as", "--force", "--disk", "--koi7"},
+     "undelete IMAGE NAME|#N... [--user U] [--as [U:]NAME] [--force]",
+     "bring back files of ls --deleted (as user U, 0), all or none"},
+    {"salvage", Cmd_salvage, 2, 2, {"--floppy", "--force", "--koi7"}, "salvage IN OUT [--floppy 80|82] [--force]",
+     "make an image of the nearest size from IN"},
+    {"dump", Cmd_dump, 1, 1, {"--block", "--sector", "--file", "--system", "--json", "--disk", "--koi7"},
+     "dump IMAGE [--block N | --sector S | --file NAME | --system] [--json]",
+     "the bytes of a disk, block, sector, file or system area"},
+    {"poke", Cmd_poke, 3, SIZE_MAX, {"--block", "--keep-checksums", "--disk", "--koi7"},
+     "poke IMAGE OFFSET HEX... [--block N] [--keep-checksums]",
+     "write bytes at a hex offset of the disk (or of block N), all or none"},
+    {"disasm", Cmd_disasm, 2, 2, {"--org", "--disk", "--koi7"}, "disasm IMAGE NAME [--org ADDR]",
+     "a file's records as Intel 8080 code (loaded at 100h)"},
+    {"mc-setup", Cmd_mc_setup, 0, 0, {}, "mc-setup", "make Enter in mc open images as folders"},
+#ifndef _WIN32  // FUSE is Linux's
+    {"mount", Cmd_mount, 2, 2, {"--disk", "--read-only", "--koi7", "-f"}, "mount IMAGE DIR [--read-only] [-f]",
+     "the image as a folder (FUSE); fusermount3 -u DIR"},
+#endif
 };
 // clang-format on
 
@@ -85,8 +106,8 @@ void Print_help(std::FILE* to) {
                "rm and ren OLD, * and ? match any run and one character, U may be *, and #N\n"
                "is the file in slot N of ls --json. add, pack and unpack say which files get\n"
                "another name (--quiet: they do not). --text converts LF <-> CR LF and ^Z.\n"
-               "--disk K: every command but cp, split and join acts on disk K of a file of\n"
-               "several disks (ls, check and map take every disk without it); cp takes\n"
+               "--disk K: every command but cp, split, join and salvage acts on disk K of a\n"
+               "file of several disks (ls, check and map take every disk without it); cp takes\n"
                "--from-disk K and --to-disk K.\n"
                "--koi7 (KDTOOL_NAMES=koi7): name bytes 0x60..0x7E shown and typed as Cyrillic.\n"
                "Exit status: 0 done, 1 failed (the image is left as it was), 2 wrong usage.\n"
@@ -130,7 +151,8 @@ Args Parse(const Command& command, int argc, char** argv) {
   bool options_end = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (options_end || a.size() < 2 || a.compare(0, 2, "--") != 0) {
+    const bool short_flag = std::find(command.flags.begin(), command.flags.end(), a) != command.flags.end();
+    if (options_end || a.size() < 2 || (a.compare(0, 2, "--") != 0 && !short_flag)) {
       args.operands.push_back(a);
       continue;
     }
@@ -150,9 +172,25 @@ Args Parse(const Command& command, int argc, char** argv) {
       if (value != "80" && value != "82") throw Usage_error("--floppy needs 80 or 82 (cylinders)");
       args.floppy = std::stoi(value);
     }
-    if (a == "--system") {
+    // --system takes a floppy where --floppy makes one (new, pack); elsewhere it chooses.
+    const bool makes_floppy =
+        std::find(command.flags.begin(), command.flags.end(), "--floppy") != command.flags.end();
+    if (a == "--system" && makes_floppy) {
       if (++i == argc) throw Usage_error("--system needs a floppy image");
       args.system = argv[i];
+    }
+    if (a == "--user" || a == "--users-16-31-to") {
+      const auto user = User_number(++i < argc ? argv[i] : "");
+      if (!user) throw Usage_error(a + " needs a user number, 0..15 or 0..F");
+      (a == "--user" ? args.user : args.users_16_31_to) = *user;
+    }
+    if (a == "--block" || a == "--sector" || a == "--file" || a == "--org") {
+      if (++i == argc) throw Usage_error(a + " needs a value");
+      (a == "--block" ? args.block : a == "--sector" ? args.sector : a == "--file" ? args.file : args.org) = argv[i];
+    }
+    if (a == "--keep") {
+      if (++i == argc) throw Usage_error("--keep needs a name");
+      args.keep.push_back(argv[i]);
     }
     if (a == "--disk" || a == "--disks" || a == "--from-disk" || a == "--to-disk") {
       const std::string value = ++i < argc ? argv[i] : "";

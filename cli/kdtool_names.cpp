@@ -1,29 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/kdtool_names.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 
-#include "cli/kdtool_names.h"
 #include "kd/directory.h"
 #include "kd/names.h"
 #include "kd/rename_input.h"
 
 namespace kdtool {
 namespace {
-
-// "15", "F" or "f": a user number; nullopt for anything else.
-std::optional<uint8_t> Parse_user(const std::string& user) {
-  const bool decimal =
-      !user.empty() && user.size() <= 2 &&
-      std::all_of(user.begin(), user.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (decimal && std::stoi(user) <= 15) return static_cast<uint8_t>(std::stoi(user));
-  if (user.size() == 1 && std::isxdigit(static_cast<unsigned char>(user[0])))
-    return static_cast<uint8_t>(std::stoi(user, nullptr, 16));
-  return std::nullopt;
-}
 
 Failure Invalid_name(const std::string& argument, const std::string& why) {
   return Failure("invalid name: " + argument + " (" + why + ")");
@@ -71,7 +64,7 @@ Typed_name Split_argument(const std::string& argument, kd::Code_page page, bool 
 
 // The user number of a name argument's user text, or a Failure that says why not.
 uint8_t User_of(const std::string& argument, const std::string& user_text) {
-  const auto user = Parse_user(user_text);
+  const auto user = User_number(user_text);
   if (!user) throw Invalid_name(argument, "user number " + user_text + " is not 0..15 or 0..F");
   return *user;
 }
@@ -135,24 +128,47 @@ bool Glob(const std::string& pattern, const std::string& text) {
   return p == pattern.size();
 }
 
-std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argument,
-                               kd::Code_page page) {
+// A pattern argument read in capitals: its user (any for "*"), its name and extension.
+struct Pattern {
+  bool any_user;
+  int user;
+  std::string name, ext;
+  // Whether the name and extension of key, without their trailing blanks, match.
+  bool Fields_match(const kd::Slot& key) const {
+    return Glob(name, Field_bytes(key, kd::Name_byte, 8)) &&
+           Glob(ext, Field_bytes(key, kd::Ext_byte, 3));
+  }
+};
+
+Pattern Read_pattern(const std::string& argument, kd::Code_page page) {
   const Typed_name typed = Split_argument(argument, page, true);
   const std::string& text = typed.bytes;
   const bool any_user = typed.user == "*";
-  const int user = any_user ? 0 : User_or(argument, typed, 0);
   const size_t dot = text.rfind('.');
-  const std::string name = text.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : text.substr(dot + 1);
+  return {any_user, any_user ? 0 : User_or(argument, typed, 0), text.substr(0, dot),
+          dot == std::string::npos ? "" : text.substr(dot + 1)};
+}
+
+bool Is_pattern(const std::string& argument) {
+  return argument.find_first_of("*?") != std::string::npos;
+}
+
+std::vector<int> Match_pattern(const kd::KD_state& kd, const std::string& argument,
+                               kd::Code_page page) {
+  const Pattern pattern = Read_pattern(argument, page);
   std::vector<int> slots;
   for (int l : Listed_files(kd)) {
     const kd::Slot& slot = kd.File_tab[l];
-    if ((any_user || slot[kd::User_byte] == user) &&
-        Glob(name, Field_bytes(slot, kd::Name_byte, 8)) &&
-        Glob(ext, Field_bytes(slot, kd::Ext_byte, 3)))
+    if ((pattern.any_user || slot[kd::User_byte] == pattern.user) && pattern.Fields_match(slot))
       slots.push_back(l);
   }
   return slots;
+}
+
+// The keys a name argument reads as, in the order they are looked up: as typed, so that
+// every name as ls shows it reaches its file, then in capitals.
+std::array<kd::Slot, 2> Lookup_keys(const std::string& argument, kd::Code_page page) {
+  return {Key_as_typed(argument, page), Parse_name(argument, false, page)};
 }
 
 std::optional<int> Listed_slot_number(const kd::KD_state& kd, const std::string& digits) {
@@ -164,6 +180,30 @@ std::optional<int> Listed_slot_number(const kd::KD_state& kd, const std::string&
 }
 
 }  // namespace
+
+int Number_argument(const std::string& text, const std::string& what, int max, Base base) {
+  const bool hex = base == Base::Hex;
+  const size_t skip = hex && (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) ? 2 : 0;
+  int n = -1;
+  const auto [end, error] = std::from_chars(text.data() + skip, text.data() + text.size(), n,
+                                            static_cast<int>(base));
+  if (error != std::errc() || end != text.data() + text.size() || n < 0 || n > max || text.size() == skip) {
+    char range[48];
+    std::snprintf(range, sizeof range, hex ? "from 0 to %X (hex)" : "from 0 to %d", max);
+    throw Usage_error(what + " needs a number " + range + ": " + text);
+  }
+  return n;
+}
+
+std::optional<uint8_t> User_number(const std::string& text) {
+  const bool decimal =
+      !text.empty() && text.size() <= 2 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (decimal && std::stoi(text) <= 15) return static_cast<uint8_t>(std::stoi(text));
+  if (text.size() == 1 && std::isxdigit(static_cast<unsigned char>(text[0])))
+    return static_cast<uint8_t>(std::stoi(text, nullptr, 16));
+  return std::nullopt;
+}
 
 std::vector<int> Listed_files(const kd::KD_state& kd) {
   std::vector<int> slots;
@@ -207,17 +247,35 @@ std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument
   std::vector<int> slots;
   if (!argument.empty() && argument[0] == '#') {
     if (const auto slot = Listed_slot_number(kd, argument.substr(1))) slots.push_back(*slot);
-  } else if (argument.find_first_of("*?") != std::string::npos) {
+  } else if (Is_pattern(argument)) {
     slots = Match_pattern(kd, argument, page);
   } else {
-    // The name as typed first, so that every name as ls shows it reaches its file.
-    for (const kd::Slot& key : {Key_as_typed(argument, page), Parse_name(argument, false, page)})
+    for (const kd::Slot& key : Lookup_keys(argument, page))
       if (const int slot = kd::Listed_slot(kd, key); slot >= 0) {
         slots.push_back(slot);
         break;
       }
   }
   return slots;
+}
+
+std::vector<size_t> Match_names(const std::vector<kd::Slot>& keys, const std::string& argument,
+                                kd::Code_page page) {
+  std::vector<size_t> found;
+  if (Is_pattern(argument)) {
+    const Pattern pattern = Read_pattern(argument, page);
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (pattern.Fields_match(keys[i])) found.push_back(i);
+    return found;
+  }
+  for (const kd::Slot& key : Lookup_keys(argument, page)) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (std::equal(key.begin() + kd::Name_byte, key.begin() + kd::EX_byte,
+                     keys[i].begin() + kd::Name_byte))
+        found.push_back(i);
+    if (!found.empty()) break;
+  }
+  return found;
 }
 
 kd::Slot Stored_name(const std::string& host, uint8_t user, kd::Code_page page) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 #include "kd/kd_state.h"
 
 namespace kdtool {
+
+// "15", "F" or "f": a user number 0..15; nullopt for anything else.
+std::optional<uint8_t> User_number(const std::string& text);
+
+// A number argument from 0 to max: decimal (blocks and sectors, as map counts them), or hex
+// with or without 0x (offsets and addresses, as dump and disasm show them); a Usage_error
+// "WHAT needs ..." for anything else.
+enum class Base { Decimal = 10, Hex = 16 };
+int Number_argument(const std::string& text, const std::string& what, int max,
+                    Base base = Base::Decimal);
 
 // Every file of the listing once, as its first listed slot (a file whose first extent is
 // listed twice is one file), in the listing's order.
@@ -34,6 +45,11 @@ std::vector<int> Find_files(const kd::KD_state& kd, const std::string& argument,
 // The same, none when nothing matches; a Failure only for an argument that is no name.
 std::vector<int> Match_files(const kd::KD_state& kd, const std::string& argument,
                              kd::Code_page page);
+// Which of keys a name argument names by their names and extensions alone, read as
+// Match_files reads a name or a pattern (not "#N"): for files that keep no user area, such
+// as deleted ones. Every key of the name, where several have it.
+std::vector<size_t> Match_names(const std::vector<kd::Slot>& keys, const std::string& argument,
+                                kd::Code_page page);
 // What to add to "no such file: ARGUMENT" when ARGUMENT is a pattern with a "*" in its name and
 // no dot that matches nothing while ARGUMENT.* matches a file with an extension:
 // " (* matches names without an extension; 3:*.* matches all)"; else "".

@@ -53,6 +53,13 @@ std::string Shown_text(const std::string& bytes, kd::Code_page page) {
   return out;
 }
 
+std::string Utf8(const std::u32string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) Append_utf8(out, c);
+  return out;
+}
+
 std::optional<std::string> Typed_bytes(const std::string& utf8, kd::Code_page page) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
@@ -136,6 +143,12 @@ std::string Name_text(const kd::Slot& key, kd::Code_page page) {
 
 std::string Count_text(size_t n, const std::string& thing) {
   return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string Bytes_text(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits + (n == 1 ? " byte" : " bytes");
 }
 
 }  // namespace kdtool

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@ namespace kdtool {
 // Bytes of a name to UTF-8 and back (nullopt when a character has no byte).
 std::string Shown_text(const std::string& bytes, kd::Code_page page);
 std::optional<std::string> Typed_bytes(const std::string& utf8, kd::Code_page page);
+// The core's text (the viewer's lines, a listing) in UTF-8.
+std::string Utf8(const std::u32string& text);
 // UTF-8 text with a..z made capitals, and with Koi7 the small Cyrillic letters too.
 std::string Capitals(const std::string& utf8, kd::Code_page page);
 // For a line of a terminal: control bytes (0x00..0x1F, 0x7F, 0x98) show as "?".
@@ -31,5 +34,7 @@ std::string Name_text(const kd::Slot& key, kd::Code_page page);
 
 // "1 sector", "3 sectors".
 std::string Count_text(size_t n, const std::string& thing);
+// "1 byte", "62,144 bytes": in thousands, as the sizes of images are written.
+std::string Bytes_text(int64_t n);
 
 }  // namespace kdtool

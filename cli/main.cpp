@@ -6,7 +6,9 @@
 #include "cli/kdtool.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE  // Windows has none
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an output error to report, not a kill
+#endif
   static char buffer[65536];      // a file copied to standard output in few system calls
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   return kdtool::Main(argc, argv, stdout, stderr);

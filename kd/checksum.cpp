@@ -46,6 +46,8 @@ int32_t KS_kd(KD_state& kd) {
   return count;
 }
 
+uint8_t Sector_checksum(const KD_state& kd, int s) { return Checksum(&kd.KD_image[Sector_offset(s)]); }
+
 std::vector<int> Wrong_sectors(const KD_state& kd) {
   std::vector<int> wrong;
   if (!kd.layout->checksums) return wrong;

@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kd/host_file.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -88,84 +82,4 @@ bool Host_fault_pending() {
 }
 
 void Clear_host_faults() { injected_faults.fill({}); }
-Path_kind Kind_of(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? Path_kind::Missing : Path_kind::Unknown;
-  if (S_ISREG(st.st_mode)) return Path_kind::Regular;
-  if (S_ISDIR(st.st_mode)) return Path_kind::Folder;
-  if (S_ISFIFO(st.st_mode)) return Path_kind::Fifo;
-  if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) return Path_kind::Device;
-  return Path_kind::Other;
-}
-
-Host_reader::Host_reader(const std::string& path) : path_(path) {
-  Fail_if_injected(Host_op::Open, path);
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  Throw_unless(fd_ >= 0, Host_op::Open, path);
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-}
-
-Host_reader::~Host_reader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int64_t Host_reader::Size() {
-  Fail_if_injected(Host_op::Size, path_);
-  struct stat st;
-  Throw_unless(fstat(fd_, &st) == 0, Host_op::Size, path_);
-  if (S_ISBLK(st.st_mode)) {
-    uint64_t bytes = 0;
-    Throw_unless(ioctl(fd_, BLKGETSIZE64, &bytes) == 0, Host_op::Size, path_);
-    return static_cast<int64_t>(bytes);
-  }
-  return st.st_size;
-}
-
-// Reads at least one byte: a file that ends sooner than its size is an error.
-size_t Host_reader::Read_some(uint8_t* into, size_t n) {
-  for (;;) {
-    const ssize_t got = ::read(fd_, into, n);
-    if (got < 0 && errno == EINTR) continue;
-    Throw_unless(got >= 0, Host_op::Read, path_);
-    if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
-    return static_cast<size_t>(got);
-  }
-}
-
-void Host_reader::Read_exact(uint8_t* buffer, size_t n) {
-  Fail_if_injected(Host_op::Read, path_);
-  size_t done = 0;
-  while (done < n) {
-    if (buffer_at_ == buffer_end_) {
-      if (n - done >= Io_piece) {  // large reads skip the buffer
-        done += Read_some(buffer + done, n - done);
-        continue;
-      }
-      buffer_.resize(Io_piece);
-      buffer_at_ = buffer_end_ = 0;
-      buffer_end_ = Read_some(buffer_.data(), Io_piece);
-    }
-    const size_t take = std::min(n - done, buffer_end_ - buffer_at_);
-    std::memcpy(buffer + done, buffer_.data() + buffer_at_, take);
-    buffer_at_ += take;
-    done += take;
-  }
-}
-
-void Host_reader::Close() {
-  if (fd_ < 0) return;
-  const int result = ::close(fd_);
-  fd_ = -1;
-  Fail_if_injected(Host_op::Close, path_);
-  Throw_unless(result == 0, Host_op::Close, path_);
-}
-
-std::vector<uint8_t> Read_host_file(const std::string& path) {
-  Host_reader reader(path);
-  std::vector<uint8_t> bytes(static_cast<size_t>(reader.Size()));
-  reader.Read_exact(bytes.data(), bytes.size());
-  reader.Close();
-  return bytes;
-}
 }  // namespace kd

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Host files: the one error of their operations and its fault seam, what a path is, and
-// reading whole or in pieces. Writing them is host_writer's, on host_temp's temporary files.
+// reading whole or in pieces; the image lock and the pages of large images. The POSIX side
+// is host_file_posix.cpp, the Windows side host_file_win32.cpp. Writing them is host_writer's, on host_temp's temporary files.
 // No historical names: all ours.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,8 +46,11 @@ constexpr size_t Io_piece = 65536;  // bytes per system call of buffered reading
 
 // What is at a path, symbolic links followed: Missing also under something that is no
 // folder; Unknown when the system cannot tell. After Missing and Unknown, errno says why.
-enum class Path_kind { Missing, Unknown, Regular, Folder, Fifo, Device, Other };
+enum class Path_kind { Missing, Unknown, Regular, Folder, Fifo, Device, Other, Link };
 Path_kind Kind_of(const std::string& path);
+// What is at a path itself: Link for a symbolic link (on Windows also a junction or any
+// other reparse point), never followed; Kind_of's kinds otherwise.
+Path_kind Entry_kind(const std::string& path);
 // An existing regular file; folders, FIFOs and devices are not files to open.
 inline bool Is_existing_file(const std::string& path) {
   return Kind_of(path) == Path_kind::Regular;
@@ -76,5 +82,35 @@ class Host_reader {
 
 // The whole content of a host file.
 std::vector<uint8_t> Read_host_file(const std::string& path);
+
+// What tells whether a file is still as a program last read or wrote it: which file it is
+// (device and inode; on Windows the volume's serial number and the file's index), its size
+// and its modification time.
+struct File_identity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
+  bool Same_file(const File_identity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator==(const File_identity&) const = default;
+};
+
+// The identity of what is at path now, or nothing when nothing is there.
+std::optional<File_identity> Identity_of(const std::string& path);
+
+// The lock room: opens the regular file at path and takes an advisory lock on it (flock;
+// on Windows LockFileEx, which is mandatory there: another program cannot write the locked
+// file meanwhile), shared or exclusive, waiting while a conflicting one is held and calling
+// waiting once when that lasts more than a second; a file replaced meanwhile is locked anew.
+// Returns the descriptor that holds the lock, or -1 when nothing is locked: missing tells
+// that nothing is at path, otherwise it is no regular file or cannot be opened. Host_error
+// (Open) when the lock cannot be taken.
+int Lock_host_file(const std::string& path, bool exclusive, const std::function<void()>& waiting,
+                   bool& missing);
+void Unlock_host_file(int fd);
+
+// Zeroed pages of n bytes from the system, for large images; std::bad_alloc when none.
+void* Map_pages(size_t n);
+void Unmap_pages(void* p, size_t n);
 
 }  // namespace kd

@@ -49,7 +49,7 @@ int Make_temp_file(const std::string& target, std::string& temp_path);
 void Remove_temp_file(const std::string& temp_path, bool unlink_it);
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT until destroyed; one that came meanwhile takes
-// effect then.
+// effect then. Windows has no such signals: there it holds nothing (host_temp_win32.cpp).
 class Signals_blocked {
  public:
   Signals_blocked();
@@ -58,7 +58,9 @@ class Signals_blocked {
   Signals_blocked& operator=(const Signals_blocked&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t old_;
+#endif
 };
 
 }  // namespace kd

@@ -2,7 +2,8 @@
 // Writing host files safely: through a temporary file in the target's folder that replaces
 // the target only when complete (and, unless told otherwise, on disk), or in place, whole,
 // with the old content in a backup meanwhile; and the backups that interrupted writes left.
-// A write is refused where the shell's ">>" would be refused.
+// A write is refused where the shell's ">>" would be refused. The POSIX side is
+// host_writer_posix.cpp, the Windows side host_writer_win32.cpp.
 // No historical names: all ours.
 #pragma once
 
@@ -124,5 +125,9 @@ std::vector<std::string> Backups_of(const std::string& path);
 // Removes a backup and its record, its folder put on disk after it, so that a power cut
 // never brings back a backup whose write was done (or was discarded).
 void Remove_backup(const std::string& backup);
+
+// Makes a folder, or takes the one there, never through a symbolic link (Host_error Link);
+// Host_error Create when it cannot.
+void Make_folder_here(const std::string& folder);
 
 }  // namespace kd

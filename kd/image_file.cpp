@@ -1,16 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kd/image_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
-
 
 namespace kd {
 namespace {
@@ -48,6 +40,7 @@ void Check_kind(const std::string& path) {
     case Path_kind::Fifo:
       throw Image_error(Image_problem::Fifo, path);
     case Path_kind::Other:
+    case Path_kind::Link:
       throw Image_error(Image_problem::Not_a_file, path);
     case Path_kind::Regular:
     case Path_kind::Device:
@@ -130,12 +123,6 @@ std::string Save_image_file(const std::string& path, std::span<const uint8_t> by
   return writer.Commit();
 }
 
-std::optional<File_identity> Identity_of(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return File_identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
 std::unique_ptr<Known_image_file> Known_image_file::Remember(const std::string& path,
                                                            const File_bytes& bytes) {
   const auto identity = Identity_of(path);
@@ -160,64 +147,15 @@ Known_image_file::State Known_image_file::State_of(const std::string& path) cons
   return on_disk == bytes_ ? State::Unchanged : State::Changed;
 }
 
-namespace {
-
-// Takes the lock on fd, trying for a second before it says that it waits; the errno of a
-// failure, or 0.
-int Take_lock(int fd, Lock_mode mode, const std::function<void()>& waiting, bool& said) {
-  const int operation = mode == Lock_mode::Shared ? LOCK_SH : LOCK_EX;
-  for (int tries = 0; !said && tries < 100; ++tries) {
-    if (flock(fd, operation | LOCK_NB) == 0) return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!said && waiting) waiting();
-  said = true;
-  while (flock(fd, operation) != 0)
-    if (errno != EINTR) return errno;
-  return 0;
-}
-
-}  // namespace
-
 Image_lock::Image_lock(const std::string& path, Lock_mode mode,
                        const std::function<void()>& waiting, Absent absent) {
-  bool said = false;  // the wait is told once, also when the file was replaced meanwhile
-  const auto none_there = [&] {
-    if (absent == Absent::Refuse && (errno == ENOENT || errno == ENOTDIR))
-      throw Image_error(Image_problem::Missing, path);
-  };
-  for (;;) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-      none_there();
-      return;
-    }
-    struct stat locked;
-    if (fstat(fd_, &locked) != 0 || !S_ISREG(locked.st_mode)) break;
-    if (const int e = Take_lock(fd_, mode, waiting, said)) {
-      ::close(fd_);
-      throw Host_error(Host_op::Open, path, e);
-    }
-    // A writer that held the lock has replaced the file: the lock must be on the new one.
-    struct stat now;
-    if (stat(path.c_str(), &now) != 0) {
-      const int e = errno;
-      ::close(fd_);
-      fd_ = -1;
-      errno = e;
-      none_there();
-      return;
-    }
-    if (now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) return;
-    ::close(fd_);
-  }
-  ::close(fd_);
-  fd_ = -1;
+  bool missing = false;
+  fd_ = Lock_host_file(path, mode == Lock_mode::Exclusive, waiting, missing);
+  if (missing && absent == Absent::Refuse) throw Image_error(Image_problem::Missing, path);
 }
 
 Image_lock::~Image_lock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  if (fd_ >= 0) Unlock_host_file(fd_);
 }
 
 }  // namespace kd

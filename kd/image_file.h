@@ -83,20 +83,6 @@ std::string Save_image_file(const std::string& path, std::span<const uint8_t> by
                             const Progress& progress = {}, Target target = Target::Any,
                             Backup backup = Backup::Make);
 
-// What tells whether an image file is still as a program last read or wrote it: which
-// file it is (device and inode), its size and its modification time.
-struct File_identity {
-  uint64_t device = 0, inode = 0;
-  int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
-  bool Same_file(const File_identity& other) const {
-    return device == other.device && inode == other.inode;
-  }
-  bool operator==(const File_identity&) const = default;
-};
-
-// The identity of what is at path now, or nothing when nothing is there.
-std::optional<File_identity> Identity_of(const std::string& path);
-
 // An image file as a program last read or wrote it: tells whether the file at a path is
 // that file, and whether another program has changed or replaced it since.
 class Known_image_file {

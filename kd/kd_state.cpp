@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kd/kd_state.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <new>
+
+#include "kd/host_file.h"
 
 namespace kd {
 namespace {
@@ -58,19 +58,14 @@ constexpr size_t Mapped_from = Address_sanitizer ? SIZE_MAX : 256 * 1024;
 
 void* Allocate_image_bytes(size_t n) {
   if (n < Mapped_from) return ::operator new(n);
-  void* mapped = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  // One call for every page rather than a fault per page; without it (before Linux 5.14)
-  // the pages come as they are touched.
-  madvise(mapped, n, MADV_POPULATE_WRITE);
-  return mapped;
+  return Map_pages(n);
 }
 
 void Free_image_bytes(void* p, size_t n) {
   if (n < Mapped_from) {
     ::operator delete(p);
   } else {
-    munmap(p, n);
+    Unmap_pages(p, n);
   }
 }
 

@@ -12,11 +12,13 @@ id=io.github.kvasar.kvasar
 expected=(bin/kvasar bin/kdtool share/applications/$id.desktop share/metainfo/$id.metainfo.xml
           share/mime/packages/kvasar.xml share/man/man1/kdtool.1.gz share/man/man1/kvasar.1.gz
           share/doc/kvasar/copyright share/doc/kvasar/changelog.gz
-          share/bash-completion/completions/kdtool)
+          share/bash-completion/completions/kdtool share/kvasar/kvasar.mc.ext.ini)
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/kvasar.png"); done
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
+# Midnight Commander's extfs script, in the user's folder of them outside /usr.
+[ -x "$prefix/share/mc/extfs.d/kdtool" ] || { echo "not installed: share/mc/extfs.d/kdtool"; exit 1; }
 [ "$("$prefix/bin/kvasar" --version)" = "$("$prefix/bin/kdtool" --version | sed 's/kdtool/kvasar/')" ]
 # The changelog's latest entry names the version built.
 version=$("$prefix/bin/kdtool" --version | awk '{ print $2 }')

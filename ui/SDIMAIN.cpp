@@ -9,10 +9,15 @@
 #include <QMenuBar>
 #include <QSettings>
 
+#include "kd/copy_out.h"
+#include "kd/directory.h"
 #include "ui/ABOUT.h"
+#include "ui/block_view.h"
+#include "ui/disk_map_window.h"
 #include "ui/dir_grid.h"
 #include "ui/tool_bar.h"
 #include "ui/ui_helpers.h"
+#include "ui/viewer.h"
 
 namespace {
 
@@ -59,6 +64,7 @@ TSDIAppForm::TSDIAppForm() {
       *context_, [this](const std::string& path) { return Raise_window_holding(path); });
   file_commands_ = std::make_unique<File_commands>(
       *context_, [this](const QString& path) { image_commands_->Open_image(path); });
+  repair_commands_ = std::make_unique<Repair_commands>(*context_);
   connect(controls_->ToolBar1->Disk_box, &QComboBox::activated, this,
           [this](int index) { Run_command([this, index] { image_commands_->Choose_disk(index + 1); }); });
   Connect_grid();
@@ -99,10 +105,13 @@ Main_controls::Actions TSDIAppForm::Build_actions() {
       {"FileCopyItem", QT_TR_NOOP("Копировать"), 7, QKeySequence("Ctrl+C"), nullptr, &TSDIAppForm::LOAD_of_EDDClick},
       {"FileDelItem", QT_TR_NOOP("Удалить"), 4, QKeySequence(Qt::Key_Delete), nullptr, &TSDIAppForm::DEL_on_EDDClick},
       {"FileViewItem", QT_TR_NOOP("Просмотр"), -1, QKeySequence(Qt::Key_F3), nullptr, &TSDIAppForm::View_file},
+      {"FileRecoverItem", QT_TR_NOOP("Восстановить удалённые…"), -1, {}, nullptr, &TSDIAppForm::Recover_deleted},
       {"EditCopyFiles", QT_TR_NOOP("Копировать файлы"), -1, QKeySequence("Ctrl+Shift+C"), nullptr, &TSDIAppForm::Copy_files_to_clipboard},
       {"EditPasteFiles", QT_TR_NOOP("Вставить файлы"), -1, QKeySequence("Ctrl+V"), nullptr, &TSDIAppForm::Paste_files},
       {"CalcKSItem", QT_TR_NOOP("Проверить КС"), 5, {}, nullptr, &TSDIAppForm::TEST_KSClick},
+      {"CheckImageItem", QT_TR_NOOP("Проверка образа…"), -1, QKeySequence(Qt::Key_F8), nullptr, &TSDIAppForm::Check_image},
       {"DiskMapItem", QT_TR_NOOP("Карта диска"), -1, QKeySequence(Qt::Key_F7), nullptr, &TSDIAppForm::Show_disk_map},
+      {"BlocksItem", QT_TR_NOOP("Блоки…"), -1, {}, nullptr, &TSDIAppForm::Show_blocks},
       {"File_add", QT_TR_NOOP("Добавить файл в образ КД"), 3, {}, nullptr, &TSDIAppForm::ADD_to_EDDClick},
       {"File_ren", QT_TR_NOOP("Переименовать файл"), 6, {}, nullptr, &TSDIAppForm::File_renClick},
       {"File_Load", QT_TR_NOOP("Копировать файл с образа КД на диск"), 7, {}, nullptr, &TSDIAppForm::LOAD_of_EDDClick},
@@ -187,9 +196,11 @@ void TSDIAppForm::Build_menus() {
   file2->setObjectName("File2");
   file2->addActions({action("FileAddItem"), action("FileRenItem"), action("FileCopyItem"),
                      action("FileViewItem"), action("FileDelItem")});
+  file2->addSeparator();
+  file2->addAction(action("FileRecoverItem"));
   QMenu* utils1 = menuBar()->addMenu(tr("Инструмент"));
   utils1->setObjectName("Utils1");
-  utils1->addActions({action("CalcKSItem"), action("DiskMapItem")});
+  utils1->addActions({action("CalcKSItem"), action("CheckImageItem"), action("DiskMapItem"), action("BlocksItem")});
   utils1->addSeparator();
   utils1->addAction(action("NamesKoi7Item"));
   QMenu* help1 = menuBar()->addMenu(tr("About"));
@@ -227,6 +238,7 @@ void TSDIAppForm::Connect_grid() {
 }
 
 void TSDIAppForm::Run_command(const std::function<void()>& command) {
+  controls_->Show_notice({});  // a notice lasts until the next command
   try {
     command();
   } catch (const std::runtime_error& e) {  // kd::Host_error, or kd::Image_error in a race
@@ -246,6 +258,32 @@ void TSDIAppForm::Names_in_koi7(bool on) {
 void TSDIAppForm::Show_names_in(kd::Code_page page) {
   findChild<QAction*>("NamesKoi7Item")->setChecked(page == kd::Code_page::Koi7);
   controls_->Show_names_in(page);
+}
+
+void TSDIAppForm::View_file() {
+  controls_->View_file();
+  for (Viewer* viewer : findChildren<Viewer*>(Qt::FindDirectChildrenOnly)) viewer->Set_user_query(query_);
+}
+
+void TSDIAppForm::Show_disk_map() {
+  controls_->Show_map();
+  for (Disk_map_window* map : findChildren<Disk_map_window*>(Qt::FindDirectChildrenOnly))
+    connect(map, &Disk_map_window::Block_opened, this, &TSDIAppForm::Show_block, Qt::UniqueConnection);
+}
+
+void TSDIAppForm::Show_blocks() {
+  const int slot = controls_->Tab_fn->Current_selected_slot();
+  const bool file = slot >= 0 && !kd::Slot_is_empty(State(), slot) && !kd::File_blocks(State(), slot).empty();
+  Show_block(file ? kd::File_blocks(State(), slot).front() : 0);
+}
+
+void TSDIAppForm::Show_block(int block) {
+  auto* view = findChild<Block_view*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!view) view = new Block_view(this, *context_);
+  view->Show_block(block);
+  view->show();
+  view->raise();
+  view->activateWindow();
 }
 
 void TSDIAppForm::Show_step(const QList<int>& selected) {

@@ -2,7 +2,7 @@
 // The editor's main window: its menus, actions and shortcuts, the commands they run, the
 // program's other windows, and closing. What it shows lives in Main_controls, what its
 // commands do in Image_commands (the image as a whole) and File_commands (the files in it),
-// its image in Image_document.
+// Repair_commands (damage found and mended), its image in Image_document.
 // Historical names, kept as they are: TSDIAppForm, the handlers (FileNew1Execute ...
 // TEST_KSClick) and PopupMenu1. Ours: the rest.
 #pragma once
@@ -16,6 +16,7 @@
 #include "ui/file_commands.h"
 #include "ui/image_commands.h"
 #include "ui/main_controls.h"
+#include "ui/repair_commands.h"
 
 class QMenu;
 class TAboutBox;
@@ -64,11 +65,19 @@ class TSDIAppForm : public QMainWindow {
   void File_renClick() { file_commands_->Rename(); }
   void LOAD_of_EDDClick() { file_commands_->Copy_out(); }
   void DEL_on_EDDClick() { file_commands_->Delete(); }
-  void TEST_KSClick() { image_commands_->Check_checksums(); }
+  void TEST_KSClick() { repair_commands_->Check_checksums(); }
+  // "Восстановить удалённые…": deleted files back under a user area.
+  void Recover_deleted() { repair_commands_->Recover_deleted(); }
+  // "Проверка образа…": every problem of the disk shown, and its repairs.
+  void Check_image() { repair_commands_->Check_image(); }
   // "Просмотр" of the current cell's file.
-  void View_file() { controls_->View_file(); }
-  // "Карта диска" of the chosen disk.
-  void Show_disk_map() { controls_->Show_map(); }
+  void View_file();
+  // "Карта диска" of the chosen disk; its squares open the block view.
+  void Show_disk_map();
+  // "Блоки…": the block view on the current file's first block, else on block 0.
+  void Show_blocks();
+  // The block view (one a window, made when first asked for) on a block.
+  void Show_block(int block);
   // Копировать файлы: the selected files onto the clipboard, exact, and as host files too.
   void Copy_files_to_clipboard() { file_commands_->Copy_files_to_clipboard(); }
   // Вставить файлы: the clipboard's files onto the chosen disk (host files as a drop adds them).
@@ -106,6 +115,7 @@ class TSDIAppForm : public QMainWindow {
   std::unique_ptr<Command_context> context_;
   std::unique_ptr<Image_commands> image_commands_;
   std::unique_ptr<File_commands> file_commands_;
+  std::unique_ptr<Repair_commands> repair_commands_;
   QList<QAction*> command_actions_;
   TAboutBox* about_box_ = nullptr;  // a child of this window once made
   QMenu* PopupMenu1 = nullptr;

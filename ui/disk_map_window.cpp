@@ -40,6 +40,12 @@ void Draw_square(QPainter& painter, const QRect& square, const QColor& fill, boo
   }
 }
 
+// The chosen square's mark, a dotted frame inside its grid line.
+void Draw_chosen(QPainter& painter, const QRect& square) {
+  painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  painter.drawRect(square.adjusted(1, 1, -1, -1));
+}
+
 // A square of the key, as the map draws a block.
 QPixmap Key_picture(const QColor& fill, bool framed_red) {
   QPixmap picture(Block_squares::Square + 1, Block_squares::Square + 1);
@@ -77,6 +83,7 @@ QString Names_of(const kd::KD_state& kd, kd::Code_page page, const std::vector<i
 Block_squares::Block_squares(QWidget* parent) : QWidget(parent) {
   setObjectName("Block_squares");
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void Block_squares::Show(const kd::KD_state& kd, kd::Code_page names, const QList<int>& selected) {
@@ -140,29 +147,30 @@ QColor Block_squares::Fill(int block) const {
   return selected_.contains(owner.slot) ? Selected_shade_of(colour) : colour;
 }
 
-QString Block_squares::Tip(int block) const {
-  const kd::Block_owner& owner = map_.blocks[block];
-  QString text = tr("Блок %1: ").arg(block);
+QString Block_squares::Owner_text(const kd::KD_state& kd, const kd::Disk_map& map, kd::Code_page names,
+                                  int block) {
+  const kd::Block_owner& owner = map.blocks[block];
   switch (owner.use) {
-    case kd::Block_use::Directory: text += tr("каталог"); break;
-    case kd::Block_use::Free: text += tr("свободен"); break;
-    case kd::Block_use::Files:
-      text += tr("занят файлами %1").arg(Names_of(*kd_, names_, kd::Claimants(*kd_, block)));
-      break;
-    case kd::Block_use::Unlisted: text += tr("занят файлом без начала"); break;
-    case kd::Block_use::File: {
-      text += Name_with_user(kd_->File_tab[owner.slot], names_);
-      // The file's records in this block: its place among the file's blocks, extent after extent.
-      const std::vector<int> blocks = kd::File_blocks(*kd_, owner.slot);
-      const auto at = std::find(blocks.begin(), blocks.end(), block) - blocks.begin();
-      const int per_block = kd_->layout->records_per_block;
-      const int first = static_cast<int>(at) * per_block;
-      const int last = std::min<int>(first + per_block, static_cast<int>(kd::File_records(*kd_, owner.slot))) - 1;
-      if (last >= first) text += tr(", записи %1-%2").arg(first).arg(last);
-      break;
-    }
+    case kd::Block_use::Directory: return tr("каталог");
+    case kd::Block_use::Free: return tr("свободен");
+    case kd::Block_use::Files: return tr("занят файлами %1").arg(Names_of(kd, names, kd::Claimants(kd, block)));
+    case kd::Block_use::Unlisted: return tr("занят файлом без начала");
+    case kd::Block_use::File: break;
   }
-  if (owner.wrong_checksum) {
+  QString text = Name_with_user(kd.File_tab[owner.slot], names);
+  // The file's records in this block: its place among the file's blocks, extent after extent.
+  const std::vector<int> blocks = kd::File_blocks(kd, owner.slot);
+  const auto at = std::find(blocks.begin(), blocks.end(), block) - blocks.begin();
+  const int per_block = kd.layout->records_per_block;
+  const int first = static_cast<int>(at) * per_block;
+  const int last = std::min<int>(first + per_block, static_cast<int>(kd::File_records(kd, owner.slot))) - 1;
+  if (last >= first) text += tr(", записи %1-%2").arg(first).arg(last);
+  return text;
+}
+
+QString Block_squares::Tip(int block) const {
+  QString text = tr("Блок %1: ").arg(block) + Owner_text(*kd_, map_, names_, block);
+  if (map_.blocks[block].wrong_checksum) {
     QStringList sectors;
     for (int sector : kd::Wrong_sectors(*kd_))
       if (sector / kd_->layout->records_per_block == block) sectors << QString::number(sector);
@@ -182,13 +190,38 @@ void Block_squares::paintEvent(QPaintEvent*) {
   for (int b = 0; b < map_.count; ++b) {
     const QRect square((b % Per_row) * Square, (b / Per_row) * Square, Square, Square);
     Draw_square(painter, square, Fill(b), map_.blocks[b].wrong_checksum);
+    if (b == chosen_) Draw_chosen(painter, square);
   }
 }
 
 void Block_squares::mousePressEvent(QMouseEvent* event) {
   const int block = Block_at(event->position().toPoint());
+  if (block >= 0) Choose(block);
   if (event->button() == Qt::LeftButton && block >= 0 && map_.blocks[block].use == kd::Block_use::File)
     emit File_clicked(map_.blocks[block].slot);
+}
+
+void Block_squares::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int block = Block_at(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && block >= 0) emit Block_opened(block);
+}
+
+void Block_squares::keyPressEvent(QKeyEvent* event) {
+  const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1
+                 : event->key() == Qt::Key_Up   ? -Per_row
+                 : event->key() == Qt::Key_Down ? Per_row : 0;
+  if (step != 0 && chosen_ + step >= 0 && chosen_ + step < map_.count) {
+    Choose(chosen_ + step);
+  } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && chosen_ < map_.count) {
+    emit Block_opened(chosen_);
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void Block_squares::Choose(int block) {
+  chosen_ = block;
+  update();
 }
 
 bool Block_squares::event(QEvent* event) {
@@ -209,6 +242,7 @@ Disk_map_window::Disk_map_window(QWidget* parent) : QDialog(parent) {
   setObjectName("Disk_map");
   setAttribute(Qt::WA_DeleteOnClose);
   squares_ = new Block_squares(this);
+  connect(squares_, &Block_squares::Block_opened, this, &Disk_map_window::Block_opened);
   legend_ = new QLabel(this);
   legend_->setObjectName("Map_legend");
   auto* key = new QHBoxLayout;

@@ -2,7 +2,8 @@
 // "Карта диска": every block of the disk shown, as a square of 16 x 16 pixels, 16 a row:
 // the directory grey, free blocks white, each file in a colour of its own, a block claimed
 // twice black, a wrong checksum framed red, the selected files' blocks darker, and a key of
-// these colours. A click on a file's block asks for that file to be selected.
+// these colours. A click on a file's block asks for that file to be selected; a double click
+// on a square, or Enter on the chosen one, asks for that block to be opened.
 // No historical names: all ours.
 #pragma once
 
@@ -33,6 +34,12 @@ class Block_squares : public QWidget {
   QColor Fill(int block) const;
   bool Framed_red(int block) const { return map_.blocks[block].wrong_checksum; }
   QString Tip(int block) const;
+  // What holds a block of map, in words: каталог, свободен, a file (named in names) with its
+  // records there, the files that claim it.
+  static QString Owner_text(const kd::KD_state& kd, const kd::Disk_map& map, kd::Code_page names, int block);
+  // The square that Enter opens, marked; the arrow keys move it.
+  int Chosen() const { return chosen_; }
+  void Choose(int block);
   // The block under a point of the widget, or -1.
   int Block_at(QPoint at) const;
   const kd::Disk_map& Map() const { return map_; }
@@ -42,10 +49,13 @@ class Block_squares : public QWidget {
  signals:
   // A file's block was clicked: the file's listed slot.
   void File_clicked(int slot);
+  void Block_opened(int block);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -59,6 +69,7 @@ class Block_squares : public QWidget {
   QList<int> selected_;
   QHash<QByteArray, int> colour_of_file_;  // file key to an index into the palette
   QList<int> slot_colours_;                // the palette index of each listed slot
+  int chosen_ = 0;
 };
 
 class Disk_map_window : public QDialog {
@@ -76,6 +87,10 @@ class Disk_map_window : public QDialog {
   // The selected files' blocks darker, the key's "выбран" in their shade.
   void Show_selection(const QList<int>& selected);
   Block_squares& Squares() { return *squares_; }
+
+ signals:
+  // A square was double-clicked, or Enter pressed on the chosen one.
+  void Block_opened(int block);
 
  private:
   Block_squares* squares_ = nullptr;

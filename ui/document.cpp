@@ -174,6 +174,14 @@ void Image_document::Delete(const QList<int>& files) {
 
 int32_t Image_document::Repair_checksums() { return kd::KS_kd(*kd_); }
 
+void Image_document::Undelete(const std::vector<kd::Deleted_file>& files, uint8_t user) {
+  kd::Undelete(*kd_, files, user);
+}
+
+bool Image_document::Repair_directory(const std::vector<kd::Repair>& plan) {
+  return kd::Apply_repairs(*kd_, plan);
+}
+
 std::optional<std::vector<kd::File_copy>> Image_document::Copies_of(const QList<int>& files) {
   std::vector<kd::File_copy> copies;
   for (int slot : files) {

@@ -14,6 +14,8 @@
 
 #include "kd/add_file.h"
 #include "kd/byte_runs.h"
+#include "kd/deleted.h"
+#include "kd/dir_repair.h"
 #include "kd/host_file.h"
 #include "kd/image_file.h"
 #include "kd/kd_state.h"
@@ -87,12 +89,16 @@ class Image_document {
 
   // The commands' work on the chosen disk. Add: the host file under key, with the add's
   // progress. Rename: false when the name is taken. Delete: the files of these listed
-  // slots. Repair: the number of sectors whose checksum was wrong.
+  // slots. Repair: the number of sectors whose checksum was wrong. Undelete: deleted files
+  // that Undelete_refusals refused none of, under user. Repair_directory: a plan made for the
+  // chosen disk as it is; whether it changed anything.
   kd::Add_outcome Add(const kd::Slot& key, const std::string& host, const kd::Progress& starting,
                       const kd::Progress& progress);
   bool Rename(int slot, const kd::Slot& key);
   void Delete(const QList<int>& files);
   int32_t Repair_checksums();
+  void Undelete(const std::vector<kd::Deleted_file>& files, uint8_t user);
+  bool Repair_directory(const std::vector<kd::Repair>& plan);
 
   // Copies of the files of these listed slots, exact to their names and records, each read
   // once; none when one lacks an extent or a record.

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/image_commands.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 #include "kd/host_file.h"
 #include "kd/image_file.h"
+#include "kd/salvage.h"
 #include "ui/User_query.h"
 #include "ui/command_context.h"
 #include "ui/dir_grid.h"
+#include "ui/disk_check.h"
 #include "ui/document.h"
 #include "ui/main_controls.h"
 #include "ui/ui_helpers.h"
@@ -19,6 +24,27 @@ QStringList Image_filters(bool floppy_first) {
   return {floppy_first ? floppies : disks, floppy_first ? disks : floppies,
           QCoreApplication::translate("Image_commands", "Все образы (*.edd *.fdd *.mst *.bin)"),
           QCoreApplication::translate("Image_commands", "Все файлы (*)")};
+}
+
+// A file name as a shell takes it as one word, never as an option.
+QString Shell_word(const QString& name) {
+  const QString word = name.startsWith('-') ? "./" + name : name;
+  const auto plain = [](QChar c) {
+    return c.unicode() < 128 && (c.isLetterOrNumber() || QString("._+/-").contains(c));
+  };
+  if (!word.isEmpty() && std::all_of(word.begin(), word.end(), plain)) return word;
+  return "'" + QString(word).replace("'", "'\\''") + "'";
+}
+
+// The command that makes an image of the file at path, which has no image's size: the
+// output named after it, .fdd when the nearest image is a floppy.
+QString Salvage_hint(const QString& path) {
+  const QString name = After_last_slash(path, true);
+  bool floppy = false;
+  if (QFileInfo(path).size() <= int64_t{kd::Max_disks} * kd::Image_size)  // past that: 16 disks
+    floppy = kd::Plan_salvage(kd::Read_host_file(Local(path))).layout->is_floppy;
+  return QCoreApplication::translate("Image_commands", "Сделать образ: kdtool salvage %1 %2")
+      .arg(Shell_word(name), Shell_word(name + (floppy ? ".fdd" : ".edd")));
 }
 
 }  // namespace
@@ -75,6 +101,7 @@ void Image_commands::Open_image(const QString& path) {
   controls_.Show_caption();
   context_.open_file_name.clear();
   controls_.Start_Timer(0);
+  Notice_damage();
 }
 
 bool Image_commands::Read_image_file(const QString& path, kd::File_bytes& file) {
@@ -89,6 +116,7 @@ bool Image_commands::Read_image_file(const QString& path, kd::File_bytes& file) 
   } catch (const kd::Image_error& e) {
     if (e.problem != kd::Image_problem::Wrong_size) throw;  // replaced since it was chosen
     controls_.Status(tr("Размер файла НЕ 256К!"));
+    controls_.Show_notice(Salvage_hint(path));  // read under the lock still held
     context_.open_file_name.clear();
     controls_.Start_Timer(1);
     return false;
@@ -173,19 +201,10 @@ void Image_commands::Choose_disk(int k) {
   controls_.Show_directory();
   context_.grid.Show_top();
   controls_.Show_caption();
+  Notice_damage();
 }
 
-void Image_commands::Check_checksums() {
-  if (context_.Disk_refused()) return;
-  if (document_.Is_floppy()) {
-    controls_.Report(tr("На дискете нет контрольных сумм."), 0);
-    return;
-  }
-  int32_t repaired = 0;
-  context_.As_step(tr("исправление КС"), [&] {
-    repaired = document_.Repair_checksums();
-    return true;
-  });
-  controls_.Report(repaired == 0 ? tr("Ошибок КС нет.") : tr("Исправлено ошибок КС: %1").arg(repaired),
-                   repaired);
+void Image_commands::Notice_damage() {
+  if (document_.Disk_formatted())
+    controls_.Show_notice(Damage_notice(document_.State(), controls_.Names()));
 }

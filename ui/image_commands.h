@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands on its image as a whole: New, Open, Save, a new floppy, a
-// floppy's system area, the disk chooser and the checksum repair. Each asks the user through
-// User_query, lets the document do the work, and reports on the window's controls. The
-// commands on the files inside the image are File_commands'.
+// floppy's system area and the disk chooser. Each asks the user through User_query, lets the
+// document do the work, and reports on the window's controls. The commands on the files
+// inside the image are File_commands', those that mend damage Repair_commands'.
 // No historical names: all ours.
 #pragma once
 
@@ -39,7 +39,6 @@ class Image_commands {
   void Copy_system_area();
   // The disk chooser's choice: the disk left keeps its changes, disk k is shown.
   void Choose_disk(int k);
-  void Check_checksums();
 
  private:
   // Whether the image's changes may go: unchanged, or the user said so.
@@ -48,6 +47,8 @@ class Image_commands {
   // reported, when its size is no image's.
   bool Read_image_file(const QString& path, kd::File_bytes& file);
   void Offer_to_format();
+  // The damage of the disk shown, in the hint panel until the next command.
+  void Notice_damage();
 
   Command_context& context_;
   Image_document& document_;

@@ -24,6 +24,9 @@
 namespace {
 
 const QColor Green(0, 128, 0);
+// The status bar's panels: the hint panel's right edge as the window was drawn, the gap
+// between them, the bar's width.
+constexpr int Hint_panel_right = 200, Panel_gap = 4, Status_bar_width = 782;
 const QColor Red(255, 0, 0);
 
 QColor Face_colour() { return QApplication::palette().color(QPalette::Button); }
@@ -99,22 +102,30 @@ void Main_controls::Build_status_line(QWidget* client) {
 
   StatusBar = new QStatusBar(client);
   StatusBar->setObjectName("StatusBar");
-  StatusBar->setGeometry(0, 407, 782, 19);
+  StatusBar->setGeometry(0, 407, Status_bar_width, 19);
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setAutoFillBackground(true);
-  // Placed by hand: the status bar's own layout leaves 14 of its 19 pixels to the text,
-  // too few for the font's descenders.
-  const int panel_left[] = {0, 204}, panel_right[] = {200, 782};
   for (int i = 0; i < 2; ++i) {
     status_panels_[i] = new QLabel(StatusBar);
     status_panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
-    status_panels_[i]->setGeometry(panel_left[i], 0, panel_right[i] - panel_left[i], 19);
     status_panels_[i]->setIndent(2);
   }
+  Place_status_panels(Hint_panel_right);
   Timer1Timer();
 }
 
-void Main_controls::Status(const QString& text) { status_panels_[1]->setText(text); }
+// Placed by hand: the status bar's own layout leaves 14 of its 19 pixels to the text, too few
+// for the font's descenders.
+void Main_controls::Place_status_panels(int hint_right) {
+  status_panels_[0]->setGeometry(0, 0, hint_right, 19);
+  const int status_left = hint_right + Panel_gap;
+  status_panels_[1]->setGeometry(status_left, 0, Status_bar_width - status_left, 19);
+}
+
+void Main_controls::Status(const QString& text) {
+  status_panels_[1]->setText(text);
+  if (!notice_.isEmpty()) Show_hint_panel();  // the notice's room follows the text's
+}
 
 void Main_controls::Report(const QString& text, int flag) {
   Status(text);
@@ -136,7 +147,33 @@ void Main_controls::Timer1Timer() {
   StatusBar->setPalette(palette);
 }
 
-void Main_controls::Show_tip(const QString& tip) { status_panels_[0]->setText(tip); }
+void Main_controls::Show_tip(const QString& tip) {
+  tip_ = tip;
+  Show_hint_panel();
+}
+
+void Main_controls::Show_notice(const QString& notice) {
+  notice_ = notice;
+  Show_hint_panel();
+}
+
+void Main_controls::Show_hint_panel() {
+  QLabel* hint = status_panels_[0];
+  if (notice_.isEmpty()) {
+    Place_status_panels(Hint_panel_right);
+  } else {
+    const QLabel* status = status_panels_[1];
+    const int status_needs = status->text().isEmpty() ? 0 : status->sizeHint().width();
+    Place_status_panels(std::max(Hint_panel_right, Status_bar_width - Panel_gap - status_needs));
+  }
+  hint->setToolTip(notice_);
+  if (!tip_.isEmpty() || notice_.isEmpty()) {
+    hint->setText(tip_);
+    return;
+  }
+  const int room = hint->contentsRect().width() - 2 * hint->indent();
+  hint->setText(hint->fontMetrics().elidedText(notice_, Qt::ElideRight, room));
+}
 
 std::function<void()> Main_controls::Waiting_for(const QString& path) {
   return [this, path] {

@@ -50,6 +50,10 @@ class Main_controls {
   void Timer1Timer();
   // A menu's or a control's hint, in the status line's first panel.
   void Show_tip(const QString& tip);
+  // A notice in the hint panel until the next command clears it (an empty one): a hint shows
+  // in its place meanwhile. While it shows, the panel takes the room that the status text
+  // leaves; a notice longer still is cut there, whole in the panel's tool tip.
+  void Show_notice(const QString& notice);
   // What a wait for the image file's lock shows in the status line.
   std::function<void()> Waiting_for(const QString& path);
 
@@ -109,6 +113,10 @@ class Main_controls {
  private:
   void Build_buttons(QWidget* client);
   void Build_status_line(QWidget* client);
+  // The two panels side by side, the hint panel's right edge at hint_right.
+  void Place_status_panels(int hint_right);
+  // The hint panel's text: the hint, else the notice, in the room the notice needs.
+  void Show_hint_panel();
   void Set_commands_enabled(bool enabled);
   // The image file's short name, with ", диск K" in a file of several; empty for none.
   QString Document_name() const;
@@ -117,6 +125,7 @@ class Main_controls {
   Actions actions_;
   QList<QWidget*> buttons_;  // the push buttons and the disk chooser
   QLabel* status_panels_[2] = {};
+  QString tip_, notice_;
   QList<QPointer<Viewer>> viewers_;
   QPointer<Disk_map_window> map_window_;
   QTimer Timer1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Просмотр": a read-only window on one file of the image, as text and as bytes, in code
-// page 1251 or KOI-7, with its record count and blocks.
+// "Просмотр": a read-only window on one file of the image, as text, as bytes and as 8080
+// code, in code page 1251 or KOI-7, with its record count and blocks; what a tab shows can
+// be saved to a host file.
 // No historical names: all ours.
 #pragma once
 
@@ -9,10 +10,13 @@
 
 #include "kd/code_pages.h"
 #include "kd/kd_state.h"
+#include "ui/User_query.h"
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 
 class Viewer : public QDialog {
   Q_OBJECT
@@ -29,9 +33,16 @@ class Viewer : public QDialog {
   // same records.
   bool Shows_current(kd::KD_state& kd, int disk) const;
   int Disk() const { return disk_; }
+  // The user that the save dialog asks; the viewer's own real dialogs until then.
+  void Set_user_query(User_query* query) { query_ = query; }
 
  private:
   void Show_in_code_page();
+  // The records as 8080 code from the origin field's address.
+  void Show_listing();
+  // "Сохранить как показано…": the current tab's text, as UTF-8, to a host file.
+  void Save_as_shown();
+  kd::Code_page Page() const;
 
   int disk_;
   kd::Slot key_;
@@ -39,4 +50,9 @@ class Viewer : public QDialog {
   QComboBox* code_page_ = nullptr;
   QPlainTextEdit* text_ = nullptr;
   QPlainTextEdit* bytes_ = nullptr;
+  QPlainTextEdit* listing_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QLineEdit* origin_ = nullptr;
+  Qt_user_query qt_query_{this};
+  User_query* query_ = &qt_query_;
 };

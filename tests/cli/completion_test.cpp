@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "kd/kd_state.h"
+#include "kd/rename_delete.h"
 #include "support/image_fixture.h"
 #include "support/kdtool_process.h"
 
@@ -64,10 +65,11 @@ class Completion : public kd::test::Kdtool_process {
 
 TEST_F(Completion, CommandsOptionsDisksImagesAndNames) {
   const Line lines[] = {
-      {{"kdtool", "m"}, "map\n"},
+      {{"kdtool", "ma"}, "map\n"},
       {{"kdtool", "--v"}, "--version\n"},
-      {{"kdtool", "help", "un"}, "unpack\n"},
-      {{"kdtool", "ls", "--"}, "--json\n--disk\n--koi7\n"},
+      {{"kdtool", "help", "unp"}, "unpack\n"},
+      {{"kdtool", "help", "un"}, "unpack\nundelete\n"},
+      {{"kdtool", "ls", "--"}, "--json\n--deleted\n--disk\n--koi7\n"},
       {{"kdtool", "cp", "a.edd", "*:*.*", "two.edd", "--t"}, "--to-disk\n"},
       {{"kdtool", "new", "x.fdd", "--floppy", ""}, "80\n82\n"},
       {{"kdtool", "ls", "two.edd", "--disk", ""}, "1\n2\n"},
@@ -159,6 +161,36 @@ TEST_F(Completion, NamesAsLsShowsThemInEitherCodePage) {
     for (size_t at = 0, end; (end = candidates.find('\n', at)) != std::string::npos; at = end + 1)
       EXPECT_EQ(Run(std::string("ls k.edd ") + (koi7 ? "--koi7 " : "") + candidates.substr(at, end - at)).status, 0)
           << candidates.substr(at, end - at);
+  }
+}
+
+// undelete and ls --deleted offer the deleted files' names (each once) or their numbers;
+// --user and --users-16-31-to user numbers, --keep the files of the image; salvage host files.
+TEST_F(Completion, DeletedFilesUserNumbersAndSalvage) {
+  auto kd = kd::test::Blank_state();
+  kd::test::Add_bytes(*kd, "A", "COM", {1});
+  kd::test::Add_bytes(*kd, "A", "COM", {2}, 2);
+  kd::test::Add_bytes(*kd, "MY FILE", "TXT", {3});
+  for (int n = 0; n < 3; ++n) kd::Delete_file(*kd, 0);  // the listing closes up after each
+  Write_image(*kd, "d.edd");
+  std::string users;
+  for (int u = 0; u < 16; ++u) users += std::to_string(u) + "\n";
+  const Line lines[] = {
+      {{"kdtool", "undelete", "d.edd", ""}, "A.COM\nMY\\ FILE.TXT\n"},
+      {{"kdtool", "undelete", "d.edd", "\\#"}, "\\#1\n\\#2\n\\#3\n"},
+      {{"kdtool", "ls", "d.edd", "--deleted", "M"}, "MY\\ FILE.TXT\n"},
+      {{"kdtool", "undelete", "d.edd", "A.COM", "--user", ""}, users},
+      {{"kdtool", "undelete", "d.edd", "--as", "X", "--"}, "--user\n--as\n--force\n--disk\n--koi7\n"},
+      {{"kdtool", "check", "a.edd", "--repair-dir", "--keep", "0:"}, "0:A.COM\n0:A\\&B.BIN\n"},
+      {{"kdtool", "check", "a.edd", "--users-16-31-to", "1"}, "1\n10\n11\n12\n13\n14\n15\n"},
+      {{"kdtool", "salvage", "n"}, "notes.txt\n"},
+      {{"kdtool", "salvage", "notes.txt", "s"}, "sub/\n"},
+  };
+  for (const Line& line : lines) {
+    std::string words;
+    for (const std::string& word : line.words) words += word + " ";
+    SCOPED_TRACE(words);
+    EXPECT_EQ(Complete(line.words), line.candidates);
   }
 }
 

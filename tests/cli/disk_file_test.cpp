@@ -175,7 +175,7 @@ TEST_F(Disk_file, SizesThatAreNoWholeNumberOfDisksAreRefused) {
   for (size_t size : {size_t{0}, size_t{2} * kd::Image_size + 1, size_t{17} * kd::Image_size}) {
     Write_file(dir.Path("r.bin"), std::vector<uint8_t>(size, 0xE5));
     Expect({"ls r.bin", 1, "", "kdtool: not a quasi-disk or floppy image (size " + std::to_string(size) +
-                                        "; accepted: 262,144 bytes or 2 to 16 times that, 819,200 or 839,680 for a floppy): r.bin\n"});
+                                        "; accepted: 262,144 bytes or 2 to 16 times that, 819,200 or 839,680 for a floppy): r.bin; kdtool salvage r.bin OUT makes an image of the nearest size\n"});
     Expect({"check r.bin --repair", 1, "*", "*"});
     EXPECT_EQ(File().size(), size);
   }

@@ -7,7 +7,9 @@
 
 #include "cli/kdtool.h"
 #include "kd/checksum.h"
+#include "kd/directory.h"
 #include "kd/host_file.h"
+#include "kd/rename_delete.h"
 #include "support/host_faults.h"
 #include "support/image_fixture.h"
 #include "support/kdtool_in_process.h"
@@ -57,6 +59,15 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
   auto floppy = kd::test::Blank_state(kd::Floppy_80);
   kd::test::Add_bytes(*floppy, "F", "BIN", Pattern(20000));
   kd::test::Write_file(dir.Path("f.fdd"), {floppy->KD_image.begin(), floppy->KD_image.end()});
+  // A deleted file to bring back, an entry to repair, a file of no image's size to salvage.
+  auto doctor = kd::test::Blank_state();
+  kd::test::Add_bytes(*doctor, "F", "BIN", Pattern(20000));
+  kd::test::Add_bytes(*doctor, "G", "BIN", Pattern(3000, 6));
+  kd::Delete_file(*doctor, 1);
+  kd::test::Put_entry(*doctor, 10, 0x41, "JUNK", "", 0, 0);
+  kd::Refresh_after_change(*doctor);
+  kd::test::Write_file(dir.Path("doctor.edd"), {doctor->KD_image.begin(), doctor->KD_image.end()});
+  kd::test::Write_file(dir.Path("odd.bin"), Pattern(200000, 7));
   kd::test::Write_file(dir.Path("old.edd"), {1, 2, 3});
   // A torn image beside the backup of its old content, as a killed in-place write leaves them.
   kd::test::Write_file(dir.Path("torn.edd"), Pattern(kd::Image_size, 5));
@@ -94,6 +105,10 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"cp", a, "F.BIN", dir.Path("f.fdd"), "--replace"},
       {"new", dir.Path("old.edd"), "--floppy", "82", "--system", dir.Path("f.fdd"), "--force"},
       {"restore", dir.Path("torn.edd")},
+      {"undelete", dir.Path("doctor.edd"), "G.BIN"},
+      {"check", dir.Path("doctor.edd"), "--repair-dir"},
+      {"salvage", dir.Path("odd.bin"), dir.Path("salvaged.edd")},
+      {"salvage", dir.Path("odd.bin"), dir.Path("dest.bin"), "--force"},
   };
   int faults = 0;
   for (const auto& command : commands) {

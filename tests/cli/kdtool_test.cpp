@@ -95,7 +95,7 @@ TEST_F(Kdtool, CommandTable) {
       {{"new a.edd", "add a.edd readme.txt", "ren a.edd readme.txt docs.doc"},
        {"ls a.edd", 0, "0 DOCS     DOC  33K\nfree 201K used 33K entries 61\n", ""}},
       {Two_files, {"check a.edd", 0, "checksums: ok\ndirectory: ok\n", ""}},
-      {{}, {"ls short.edd", 1, "", "kdtool: not a quasi-disk or floppy image (size 1000; accepted: 262,144 bytes or 2 to 16 times that, 819,200 or 839,680 for a floppy): short.edd\n"}},
+      {{}, {"ls short.edd", 1, "", "kdtool: not a quasi-disk or floppy image (size 1000; accepted: 262,144 bytes or 2 to 16 times that, 819,200 or 839,680 for a floppy): short.edd; kdtool salvage short.edd OUT makes an image of the nearest size\n"}},
       {{}, {"ls nothere.edd", 1, "", "kdtool: no such image file: nothere.edd\n"}},
       {{}, {"ls", 2, "", "*"}},
       {Blank, {"ls a.edd --bogus", 2, "", "*"}},

@@ -182,7 +182,7 @@ TEST_F(Pipeline, CheckFindsEachDirectoryProblem) {
             "checksums: 1 sector wrong: sector 0 (the directory)\n"
             "directory: entry 0: 0:A has extents but no extent 0\n"
             "checksum table rewritten for 1 sector (the directory): its data may still be damaged\n"
-            "directory: not repaired (--repair mends checksums only)\n");
+            "directory: not repaired (--repair mends checksums only; --repair-dir mends the directory)\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Run("check a.edd").out.substr(0, 14), "checksums: ok\n");
 }
@@ -521,7 +521,7 @@ TEST_F(Pipeline, EveryExampleOfTheReadmeAndTheManPageWorks) {
     Make_tree(work, {{"build/GAME.COM", Pattern(700)}, {"data/LEVEL1.DAT", Pattern(300)},
                      {"notes.txt", {'h', 'i', '\n'}}, {"disk/GAME.COM", Pattern(200)},
                      {"disk/u2/LEVEL.DAT", Pattern(100)}, {"disk/u2/NOTE.TXT", {'x', '\n'}},
-                     {"GAME.COM", Pattern(500)}});
+                     {"GAME.COM", Pattern(500)}, {"download.edd", Pattern(kd::Image_size + 128)}});
     const auto run = [&](const std::string& line) {  // in work/, as the documents show it
       const int status = std::system(("cd '" + work.string() + "' && '" KDTOOL_PATH "' " + line +
                                       " >/dev/null 2>>../examples.err").c_str());

@@ -665,7 +665,7 @@ class Main_window_test : public QObject {
     for (int s : {0, 100, 1887}) image[kd::Checksum_table + 2 * s] ^= 1;
     e.Load(image);
     e.Action("CalcKSItem")->trigger();
-    QCOMPARE(e.Status(), QString("Исправлено ошибок КС: 3"));
+    QCOMPARE(e.Status(), QString("Исправлено ошибок КС: 3 (каталог, README.TXT)"));
     QCOMPARE(e.Status_colour(), Red);
     QCOMPARE(e.form.State().KD_changed, 0);
     e.Action("EDD_KS")->trigger();

@@ -12,8 +12,15 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "kd/checksum.h"
+#include "kd/directory.h"
+#include "kd/rename_delete.h"
 #include "support/image_fixture.h"
 #include "support/ui_fixture.h"
+#include "ui/check_dialog.h"
+#include "ui/disk_check.h"
+#include "ui/recover_dialog.h"
+#include "ui/repair_dialog.h"
 #include "ui/ui_helpers.h"
 
 namespace {
@@ -32,6 +39,23 @@ std::vector<uint8_t> Koi7_names_in_every_entry() {
   for (int i = 0; i < kd::Quasi_disk.dir_entries; ++i)
     kd::test::Add_bytes(*kd, "{}v`ym" + std::to_string(10 + i), "}{v", kd::test::Pattern(100, i));
   return {kd->KD_image.begin(), kd->KD_image.end()};
+}
+
+// A disk of every kind of damage the doctor's dialogs show: deleted files, a wrong checksum,
+// a block two files claim, a record count past 128.
+const kd::KD_state& Damaged_disk() {
+  static const std::unique_ptr<kd::KD_state> kd = [] {
+    auto made = kd::test::Blank_state();
+    for (const char* name : {"README", "GAME", "NOTES"})
+      kd::test::Add_bytes(*made, name, "TXT", kd::test::Pattern(3000));
+    kd::Delete_file(*made, 0);
+    kd::test::Put_entry(*made, 10, 0, "SHARED", "COM", 0, 200, {5, 30});
+    kd::KS_kd(*made);
+    made->KD_image[kd::test::Record_offset(7, 1)] ^= 0xFF;
+    kd::Read_dir_kd(*made);
+    return made;
+  }();
+  return *kd;
 }
 
 QString Name(const QWidget* w) {
@@ -68,8 +92,23 @@ bool Fits_at_13(const QWidget* control) {
 }
 
 QWidget* Window(Editor& e, const QString& name) {
+  if (name == "main window with a damage notice") {
+    e.Load({Damaged_disk().KD_image.begin(), Damaged_disk().KD_image.end()});
+    return &e.form;
+  }
   if (name.startsWith("main window")) return &e.form;
   if (name == "rename dialog") return &e.form.Form1();
+  if (name == "recover dialog") {
+    static const auto deleted = kd::Deleted_files(Damaged_disk());
+    return new Recover_dialog(deleted, kd::Quasi_disk, kd::Code_page::Cp1251, &e.form);
+  }
+  if (name == "check dialog") {
+    auto* dialog = new Check_dialog(&e.form);
+    dialog->Show(Check_report(Damaged_disk(), kd::Code_page::Cp1251), true, true);
+    return dialog;
+  }
+  if (name == "repair dialog")
+    return new Repair_dialog(Damaged_disk(), kd::Code_page::Cp1251, &e.form);
   if (name == "disk map") {
     e.Load(Every_entry_a_file(kd::Quasi_disk));
     e.Action("DiskMapItem")->trigger();
@@ -184,7 +223,9 @@ class Real_display_test : public QObject {
 
   void Every_text_is_whole_and_nothing_overlaps_data() {
     QTest::addColumn<QString>("window");
-    for (const char* window : {"main window", "main window with a floppy", "rename dialog", "about box", "disk map"})
+    for (const char* window :
+         {"main window", "main window with a floppy", "main window with a damage notice", "rename dialog",
+          "about box", "disk map", "recover dialog", "check dialog", "repair dialog"})
       QTest::newRow(window) << QString(window);
   }
   void Every_text_is_whole_and_nothing_overlaps() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window (in Russian and in English), its Образ and
-// Правка menus, the rename dialog, a viewer, a floppy's window beside a quasi-disk's, a disk map
-// and the window with KOI-7 names into a folder:
+// Правка menus, the rename dialog, a viewer, a floppy's window beside a quasi-disk's, a disk map,
+// the window with KOI-7 names and the recovery of a deleted file into a folder:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
@@ -142,6 +142,30 @@ int main(int argc, char** argv) {
   koi7.form.Controls().Timer1Timer();
   QTest::qWait(100);
   saved = With_menu_open(koi7.form, "Utils1").save(folder + "/koi7_names.png") && saved;
+
+  // A file deleted in the window comes back: the recover dialog with it chosen, beside an
+  // older one that a later file partly overwrote.
+  auto deleting = kd::test::Blank_state();
+  kd::test::Add_bytes(*deleting, "README", "TXT", kd::test::Pattern(3000));
+  kd::test::Add_bytes(*deleting, "GAME", "COM", kd::test::Pattern(5000, 2));
+  kd::test::Add_bytes(*deleting, "NOTES", "TXT", kd::test::Pattern(2000, 3));
+  kd::test::Put_entry(*deleting, 20, kd::Free_mark, "OLD", "BIN", 0, 16, {3, 40});
+  kd::Read_dir_kd(*deleting);
+  kd::KS_kd(*deleting);
+  Editor recovering;
+  recovering.Load({deleting->KD_image.begin(), deleting->KD_image.end()});
+  recovering.form.show();
+  recovering.form.findChild<Dir_grid*>("Tab_fn")->Select_only(1);  // GAME.COM
+  recovering.query.yes_no = {true};
+  recovering.form.DEL_on_EDDClick();
+  recovering.query.modals = {[&](QDialog& d) {
+    auto* list = d.findChild<QTableWidget*>("Deleted_list");
+    list->selectRow(0);
+    QTest::qWait(100);
+    saved = d.grab().toImage().save(folder + "/recover_dialog.png") && saved;
+    return 2;
+  }};
+  recovering.form.Recover_deleted();
 
   Set_language(app, "en");  // the same window in English
   Editor english;

@@ -3,6 +3,8 @@
 // shows bytes that are gone.
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -37,6 +39,23 @@ QList<Viewer*> Open_viewers(Editor& e) {
 }
 
 QString Text_of(Viewer* v, const char* name) { return v->findChild<QPlainTextEdit*>(name)->toPlainText(); }
+
+// The viewer of the image's first file, opened with F3.
+Viewer* View_first(Editor& e, const std::vector<uint8_t>& image) {
+  e.Load(image);
+  e.form.show();
+  e.form.activateWindow();
+  if (!QTest::qWaitForWindowActive(&e.form)) return nullptr;
+  e.form.findChild<Dir_grid*>("Tab_fn")->Select_only(0);
+  QTest::keyClick(&e.form, Qt::Key_F3);
+  const auto viewers = Open_viewers(e);
+  return viewers.size() == 1 ? viewers[0] : nullptr;
+}
+
+void Click_tab(Viewer* v, int tab) {
+  QTabBar* bar = v->findChild<QTabWidget*>("View_tabs")->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+}
 
 }  // namespace
 
@@ -117,6 +136,63 @@ class Viewer_test : public QObject {
     QCOMPARE(e.Status(), QString("Файл не выбран."));
     QCOMPARE(e.Status_colour(), Red);
     QCOMPARE(Open_viewers(e).size(), 1);
+  }
+
+  // A .COM's records as 8080 code from 0100h, then from the origin typed in.
+  void The_8080_tab_disassembles_from_the_origin() {
+    auto kd = kd::test::Blank_state();
+    kd::test::Add_bytes(*kd, "HELLO", "COM", {0x0E, 0x09, 0xCD, 0x05, 0x00, 0xC3, 0x00, 0x01});
+    Editor e;
+    Viewer* v = View_first(e, {kd->KD_image.begin(), kd->KD_image.end()});
+    QVERIFY(v);
+    QCOMPARE(v->findChild<QTabWidget*>("View_tabs")->tabText(2), QString("8080"));
+    Click_tab(v, 2);
+    QStringList lines = Text_of(v, "View_8080").split('\n');
+    QCOMPARE(lines[0], QString("L0100:"));  // the JMP's target
+    QVERIFY(lines[1].startsWith("0100  0E 09") && lines[1].contains("MVI") && lines[1].contains("C,09h"));
+    QVERIFY(lines[2].startsWith("0102  CD 05 00") && lines[2].contains("CALL") && lines[2].contains("0005h"));
+    QVERIFY(lines[3].startsWith("0105  C3 00 01") && lines[3].contains("JMP") && lines[3].contains("0100h"));
+
+    auto* origin = v->findChild<QLineEdit*>("Origin_edit");
+    QCOMPARE(origin->text(), QString("0100"));
+    origin->selectAll();
+    QTest::keyClicks(origin, "8000");
+    lines = Text_of(v, "View_8080").split('\n');
+    QVERIFY(lines[0].startsWith("8000  0E 09"));  // 0100h is outside the file now: no label
+    QVERIFY(lines[2].startsWith("8005  C3 00 01") && lines[2].contains("0100h"));
+  }
+
+  // Сохранить как показано… writes the shown tab as UTF-8; an existing file is replaced
+  // only when the user says so.
+  void Save_as_shown_writes_the_current_tab() {
+    Editor e;
+    Viewer* v = View_first(e, Image());
+    QVERIFY(v);
+    auto* save = v->findChild<QPushButton*>("Save_as_shown");
+    QCOMPARE(save->text(), QString("Сохранить как показано…"));
+    const QString folder = Temp_folder();
+    const auto saved = [&](int tab, const QString& name) {
+      Click_tab(v, tab);
+      e.query.save_files = {folder + "/" + name};
+      QTest::mouseClick(save, Qt::LeftButton);
+      const std::vector<uint8_t> bytes = Read_bytes(folder + "/" + name);
+      return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    };
+    QCOMPARE(saved(0, "text"), QString("HI\nLF\nCR\nX·Ааa"));
+    QCOMPARE(saved(1, "bytes").section('\n', 0, 0),
+             QString("00000  48 49 0D 0A 4C 46 0A 43 52 0D 58 01 C0 E0 61 1A  HI··LF·CR·X·Ааa·"));
+    QCOMPARE(saved(1, "bytes2").count('\n'), 8);  // every line ends
+    QVERIFY(saved(2, "listing").startsWith("0100  48"));
+    QCOMPARE(e.query.offered.filter("save|"),
+             QStringList({"save|T.TXT.txt", "save|T.TXT.txt", "save|T.TXT.txt", "save|T.TXT.asm"}));
+
+    e.query.yes_no = {false};
+    Click_tab(v, 0);
+    e.query.save_files = {folder + "/listing"};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(e.query.asked.last(), QString("Замена файла|Файл listing уже есть. Заменить?"));
+    QCOMPARE(Read_bytes(folder + "/listing").at(0), uint8_t{'0'});  // kept: the No above
+    QVERIFY(e.query.Used_up());
   }
 
   void A_viewer_closes_when_its_file_goes() {

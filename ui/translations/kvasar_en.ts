@@ -33,6 +33,88 @@
     </message>
 </context>
 <context>
+    <name>Block_view</name>
+    <message>
+        <source>Блок</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>Предыдущий</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Следующий</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>К началу файла</source>
+        <translation>To File Start</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Сохранить старые КС</source>
+        <translation>Keep Old Checksums</translation>
+    </message>
+    <message>
+        <source>Сектор</source>
+        <translation>Sector</translation>
+    </message>
+    <message>
+        <source>Записанная КС</source>
+        <translation>Stored checksum</translation>
+    </message>
+    <message>
+        <source>Вычисленная КС</source>
+        <translation>Computed checksum</translation>
+    </message>
+    <message>
+        <source>системная область</source>
+        <translation>system area</translation>
+    </message>
+    <message>
+        <source>Блок %1: %2</source>
+        <translation>Block %1: %2</translation>
+    </message>
+    <message>
+        <source>неверна</source>
+        <translation>wrong</translation>
+    </message>
+    <message>
+        <source>правка блока %1</source>
+        <translation>block %1 edit</translation>
+    </message>
+</context>
+<context>
+    <name>Check_dialog</name>
+    <message>
+        <source>Проверка образа</source>
+        <translation>Check Image</translation>
+    </message>
+    <message>
+        <source>Исправить КС</source>
+        <translation>Repair Checksums</translation>
+    </message>
+    <message>
+        <source>Пересчитать таблицу КС по данным секторов</source>
+        <translation>Recompute the checksum table from the sectors&apos; data</translation>
+    </message>
+    <message>
+        <source>Исправить каталог…</source>
+        <translation>Repair Directory…</translation>
+    </message>
+    <message>
+        <source>Показать исправления каталога и выполнить их</source>
+        <translation>Show the repairs of the directory and make them</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>Command_context</name>
     <message>
         <source>Диск не размечен.</source>
@@ -49,6 +131,129 @@
     <message>
         <source>Замена файла</source>
         <translation>Replace file</translation>
+    </message>
+</context>
+<context>
+    <name>Disk_check</name>
+    <message>
+        <source>блок %1 файла %2 вне блоков данных 2..%3</source>
+        <translation>block %1 of %2 is outside the data blocks 2..%3</translation>
+    </message>
+    <message>
+        <source>блок %1 занят файлами %2 и %3</source>
+        <translation>block %1 is claimed by %2 and %3</translation>
+    </message>
+    <message>
+        <source>блок %1 дважды в файле %2</source>
+        <translation>block %1 is listed twice in %2</translation>
+    </message>
+    <message>
+        <source>в экстенте файла %1 записей %2 (не больше 128)</source>
+        <translation>%1 has an extent of %2 records (at most 128)</translation>
+    </message>
+    <message>
+        <source>у файла %1 нет экстентов %2..%3, но есть следующий</source>
+        <translation>%1 has no extents %2..%3 but a later one</translation>
+    </message>
+    <message>
+        <source>у файла %1 нет экстента %2, но есть следующий</source>
+        <translation>%1 has no extent %2 but a later one</translation>
+    </message>
+    <message>
+        <source>у файла %1 нет экстента 0</source>
+        <translation>%1 has extents but no extent 0</translation>
+    </message>
+    <message>
+        <source>у файла %1 экстент %2 дважды</source>
+        <translation>%1 has extent %2 twice</translation>
+    </message>
+    <message>
+        <source>байт пользователя 0x%1 не номер пользователя и не метка свободной записи (список его пропускает)</source>
+        <translation>user byte 0x%1 is neither a user number nor free (the listing passes over it)</translation>
+    </message>
+    <message>
+        <source>… и ещё %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>КС: на дискете их нет</source>
+        <translation>Checksums: none on a floppy</translation>
+    </message>
+    <message>
+        <source>КС: в порядке</source>
+        <translation>Checksums: ok</translation>
+    </message>
+    <message>
+        <source>КС: неверных секторов %1 (%2)</source>
+        <translation>Checksums: %1 sectors wrong (%2)</translation>
+    </message>
+    <message>
+        <source>каталог</source>
+        <translation>directory</translation>
+    </message>
+    <message>
+        <source>запись %1</source>
+        <translation>entry %1</translation>
+    </message>
+    <message>
+        <source>записи %1 и %2</source>
+        <translation>entries %1 and %2</translation>
+    </message>
+    <message>
+        <source>Каталог: в порядке</source>
+        <translation>Directory: ok</translation>
+    </message>
+    <message>
+        <source>Каталог, %1</source>
+        <translation>Directory, %1</translation>
+    </message>
+    <message>
+        <source>неверных КС %1</source>
+        <translation>%1 wrong checksums</translation>
+    </message>
+    <message>
+        <source>неверных КС %1 (%2)</source>
+        <translation>%1 wrong checksums (%2)</translation>
+    </message>
+    <message>
+        <source>ошибок каталога %1</source>
+        <translation>%1 directory errors</translation>
+    </message>
+    <message>
+        <source>Образ повреждён: %1. Инструмент → Проверка образа</source>
+        <translation>The image is damaged: %1. Tools → Check Image</translation>
+    </message>
+    <message>
+        <source>без изменений: файл не выбран</source>
+        <translation>unchanged: no file chosen</translation>
+    </message>
+    <message>
+        <source>без изменений</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>запись освобождается</source>
+        <translation>the entry is freed</translation>
+    </message>
+    <message>
+        <source>запись переходит к пользователю %1</source>
+        <translation>the entry moves to user %1</translation>
+    </message>
+    <message>
+        <source>записей остаётся 128 (теряется: %1)</source>
+        <translation>128 records are kept (lost: %1)</translation>
+    </message>
+    <message>
+        <source>записи становятся файлом %1</source>
+        <translation>the entries become the file %1</translation>
+    </message>
+    <message>
+        <source>%1 (теряется записей: %2)</source>
+        <translation>%1 (records lost: %2)</translation>
+    </message>
+    <message>
+        <source>блок %1 убирается из %2</source>
+        <translation>block %1 is taken from %2</translation>
     </message>
 </context>
 <context>
@@ -300,18 +505,6 @@
         <translation>formatting of disk %1</translation>
     </message>
     <message>
-        <source>исправление КС</source>
-        <translation>checksum repair</translation>
-    </message>
-    <message>
-        <source>Ошибок КС нет.</source>
-        <translation>No checksum errors.</translation>
-    </message>
-    <message>
-        <source>Исправлено ошибок КС: %1</source>
-        <translation>Checksum errors repaired: %1</translation>
-    </message>
-    <message>
         <source>Образы КД (*.edd)</source>
         <translation>Quasi-disk images (*.edd)</translation>
     </message>
@@ -352,16 +545,16 @@
         <translation>formatting the floppy</translation>
     </message>
     <message>
-        <source>На дискете нет контрольных сумм.</source>
-        <translation>A floppy has no checksums.</translation>
-    </message>
-    <message>
         <source>Дискеты (*.fdd *.mst)</source>
         <translation>Floppies (*.fdd *.mst)</translation>
     </message>
     <message>
         <source>Все образы (*.edd *.fdd *.mst *.bin)</source>
         <translation>All images (*.edd *.fdd *.mst *.bin)</translation>
+    </message>
+    <message>
+        <source>Сделать образ: kdtool salvage %1 %2</source>
+        <translation>Make an image: kdtool salvage %1 %2</translation>
     </message>
 </context>
 <context>
@@ -425,6 +618,143 @@
     <message>
         <source>Файл не выбран.</source>
         <translation>No file selected.</translation>
+    </message>
+</context>
+<context>
+    <name>Recover_dialog</name>
+    <message>
+        <source>цел</source>
+        <translation>whole</translation>
+    </message>
+    <message>
+        <source>частично перезаписан</source>
+        <translation>partly overwritten</translation>
+    </message>
+    <message>
+        <source>неполон</source>
+        <translation>incomplete</translation>
+    </message>
+    <message>
+        <source>Восстановление удалённых файлов</source>
+        <translation>Recover Deleted Files</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Пользователь:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Восстановить</source>
+        <translation>Recover</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Repair_commands</name>
+    <message>
+        <source>Не восстановлено: имя %1 уже занято.</source>
+        <translation>Not recovered: the name %1 is taken.</translation>
+    </message>
+    <message>
+        <source>Не восстановлено: %1 частично перезаписан.</source>
+        <translation>Not recovered: %1 is partly overwritten.</translation>
+    </message>
+    <message>
+        <source>Не восстановлено: %1 неполон.</source>
+        <translation>Not recovered: %1 is incomplete.</translation>
+    </message>
+    <message>
+        <source>На дискете нет контрольных сумм.</source>
+        <translation>A floppy has no checksums.</translation>
+    </message>
+    <message>
+        <source>исправление КС</source>
+        <translation>checksum repair</translation>
+    </message>
+    <message>
+        <source>Ошибок КС нет.</source>
+        <translation>No checksum errors.</translation>
+    </message>
+    <message>
+        <source>Исправлено ошибок КС: %1</source>
+        <translation>Checksum errors repaired: %1</translation>
+    </message>
+    <message>
+        <source>Исправлено ошибок КС: %1 (%2)</source>
+        <translation>Checksum errors repaired: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Отмена исправления каталога.</source>
+        <translation>Directory repair cancelled.</translation>
+    </message>
+    <message>
+        <source>исправление каталога</source>
+        <translation>directory repair</translation>
+    </message>
+    <message>
+        <source>Исправлено ошибок каталога: %1.</source>
+        <translation>Directory errors repaired: %1.</translation>
+    </message>
+    <message>
+        <source>Исправлено ошибок каталога: %1, не исправлено: %2.</source>
+        <translation>Directory errors repaired: %1, left as they are: %2.</translation>
+    </message>
+    <message>
+        <source>Удалённых файлов нет.</source>
+        <translation>No deleted files.</translation>
+    </message>
+    <message>
+        <source>Отмена восстановления.</source>
+        <translation>Recovery cancelled.</translation>
+    </message>
+    <message>
+        <source>восстановление %1 файлов</source>
+        <translation>recovery of %1 files</translation>
+    </message>
+    <message>
+        <source>Восстановлено файлов: %1.</source>
+        <translation>Files recovered: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Repair_dialog</name>
+    <message>
+        <source>Исправление каталога</source>
+        <translation>Directory Repair</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>Исправление</source>
+        <translation>Repair</translation>
+    </message>
+    <message>
+        <source>Блок остаётся у</source>
+        <translation>Block kept by</translation>
+    </message>
+    <message>
+        <source>не выбран</source>
+        <translation>not chosen</translation>
+    </message>
+    <message>
+        <source>Исправить</source>
+        <translation>Repair</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -722,6 +1052,18 @@
         <source>Имена в КОИ-7</source>
         <translation>KOI-7 Names</translation>
     </message>
+    <message>
+        <source>Восстановить удалённые…</source>
+        <translation>Recover Deleted Files…</translation>
+    </message>
+    <message>
+        <source>Проверка образа…</source>
+        <translation>Check Image…</translation>
+    </message>
+    <message>
+        <source>Блоки…</source>
+        <translation>Blocks…</translation>
+    </message>
 </context>
 <context>
     <name>User_query</name>
@@ -771,6 +1113,26 @@
     <message>
         <source>Записей: %1 (%2 байт), блоки: %3</source>
         <translation>Records: %1 (%2 bytes), blocks: %3</translation>
+    </message>
+    <message>
+        <source>8080</source>
+        <translation>8080</translation>
+    </message>
+    <message>
+        <source>Адрес загрузки (hex)</source>
+        <translation>Origin (hex)</translation>
+    </message>
+    <message>
+        <source>Сохранить как показано…</source>
+        <translation>Save As Shown…</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить?</source>
+        <translation>File %1 exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Замена файла</source>
+        <translation>Replace file</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Windows side of host_file: what is at a path, reading, the image lock, pages.
+// Differs from POSIX: a lock taken with LockFileEx is mandatory (others cannot write the
+// locked bytes, not only other lockers); there are no FIFOs and no block devices to read.
+#include "kd/host_win32.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace kd {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
+                      nullptr);
+  return utf8;
+}
+
+int Errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// The system's own text for an error, as strerror gives it on POSIX.
+void Throw_win32(Host_op op, const std::string& path, DWORD error) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+                 nullptr);
+  std::string reason = text ? text : std::strerror(Errno_of(error));
+  LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+    reason.pop_back();
+  throw Host_error(op, path, reason);
+}
+
+int Fd_of(HANDLE handle) { return _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY); }
+HANDLE Handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+namespace {
+
+Path_kind Kind_of_attributes(DWORD attributes) {
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? Path_kind::Folder : Path_kind::Regular;
+}
+
+Path_kind Missing_or_unknown() {
+  const DWORD error = GetLastError();
+  errno = Errno_of(error);
+  return errno == ENOENT ? Path_kind::Missing : Path_kind::Unknown;
+}
+
+HANDLE Open_for_reading(const std::string& path) {
+  return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+Path_kind Kind_of(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Missing_or_unknown();
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Kind_of_attributes(attributes);
+  // A link: what it leads to.
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Missing_or_unknown();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  return ok ? Kind_of_attributes(info.dwFileAttributes) : Path_kind::Unknown;
+}
+
+Path_kind Entry_kind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Missing_or_unknown();
+  return attributes & FILE_ATTRIBUTE_REPARSE_POINT ? Path_kind::Link : Kind_of_attributes(attributes);
+}
+
+Host_reader::Host_reader(const std::string& path) : path_(path) {
+  Fail_if_injected(Host_op::Open, path);
+  const HANDLE handle = Open_for_reading(path);
+  if (handle == INVALID_HANDLE_VALUE) Throw_win32(Host_op::Open, path);
+  fd_ = Fd_of(handle);
+}
+
+Host_reader::~Host_reader() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+int64_t Host_reader::Size() {
+  Fail_if_injected(Host_op::Size, path_);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Handle_of(fd_), &size)) Throw_win32(Host_op::Size, path_);
+  return size.QuadPart;
+}
+
+// Reads at least one byte: a file that ends sooner than its size is an error.
+size_t Host_reader::Read_some(uint8_t* into, size_t n) {
+  DWORD got = 0;
+  if (!ReadFile(Handle_of(fd_), into, static_cast<DWORD>(std::min(n, Io_piece)), &got, nullptr))
+    Throw_win32(Host_op::Read, path_);
+  if (got == 0) throw Host_error(Host_op::Read, path_, "the file ended before its size");
+  return got;
+}
+
+void Host_reader::Read_exact(uint8_t* buffer, size_t n) {
+  Fail_if_injected(Host_op::Read, path_);
+  size_t done = 0;
+  while (done < n) {
+    if (buffer_at_ == buffer_end_) {
+      if (n - done >= Io_piece) {  // large reads skip the buffer
+        done += Read_some(buffer + done, n - done);
+        continue;
+      }
+      buffer_.resize(Io_piece);
+      buffer_at_ = buffer_end_ = 0;
+      buffer_end_ = Read_some(buffer_.data(), Io_piece);
+    }
+    const size_t take = std::min(n - done, buffer_end_ - buffer_at_);
+    std::memcpy(buffer + done, buffer_.data() + buffer_at_, take);
+    buffer_at_ += take;
+    done += take;
+  }
+}
+
+void Host_reader::Close() {
+  if (fd_ < 0) return;
+  const int result = _close(fd_);
+  fd_ = -1;
+  Fail_if_injected(Host_op::Close, path_);
+  if (result != 0) throw Host_error(Host_op::Close, path_, errno);
+}
+
+std::vector<uint8_t> Read_host_file(const std::string& path) {
+  Host_reader reader(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(reader.Size()));
+  reader.Read_exact(bytes.data(), bytes.size());
+  reader.Close();
+  return bytes;
+}
+
+namespace {
+
+std::optional<File_identity> Identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  // FILETIME counts 100 ns from 1601.
+  const int64_t ticks = static_cast<int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                        info.ftLastWriteTime.dwLowDateTime;
+  return File_identity{info.dwVolumeSerialNumber,
+                       static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+                       static_cast<int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+                       ticks / 10000000, ticks % 10000000 * 100};
+}
+
+}  // namespace
+
+std::optional<File_identity> Identity_of(const std::string& path) {
+  const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto identity = Identity_of_handle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+int Lock_host_file(const std::string& path, bool exclusive, const std::function<void()>& waiting,
+                   bool& missing) {
+  bool said = false;  // the wait is told once, also when the file was replaced meanwhile
+  missing = false;
+  for (;;) {
+    const HANDLE handle = Open_for_reading(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+      missing = Errno_of(GetLastError()) == ENOENT;
+      return -1;
+    }
+    const auto locked = Identity_of_handle(handle);
+    if (!locked || GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      return -1;
+    }
+    const DWORD flags = exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    OVERLAPPED whole{};
+    for (int tries = 0; !said && tries < 100; ++tries) {
+      if (LockFileEx(handle, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) break;
+      if (tries == 99) {
+        if (waiting) waiting();
+        said = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (said && !LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      Throw_win32(Host_op::Open, path, error);
+    }
+    // A writer that held the lock has replaced the file: the lock must be on the new one.
+    const auto now = Identity_of(path);
+    if (!now) {
+      missing = true;
+      CloseHandle(handle);
+      return -1;
+    }
+    if (now->Same_file(*locked)) return Fd_of(handle);
+    CloseHandle(handle);
+  }
+}
+
+void Unlock_host_file(int fd) { _close(fd); }  // closing releases the lock
+
+void* Map_pages(size_t n) {
+  void* pages = VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (pages == nullptr) throw std::bad_alloc();
+  return pages;
+}
+
+void Unmap_pages(void* p, size_t) { VirtualFree(p, 0, MEM_RELEASE); }
+
+}  // namespace kd

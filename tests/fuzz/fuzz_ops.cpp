@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any image, as a quasi-disk and as a floppy, through a few operations that the input's last bytes choose (copy out, rename,
 // delete, add), each on a listed file the input picks, then the undelete of every whole
-// deleted file; after each change the listing must be sound, and after the last the
-// checksum table right.
+// deleted file and the directory's repair; after each change the listing must be sound, a
+// second repair plan must find nothing to apply, and after the last the checksum table right.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/deleted.h"
+#include "kd/dir_repair.h"
 #include "kd/directory.h"
 #include "kd/rename_delete.h"
 
@@ -87,6 +88,16 @@ void Undelete_whole(KD_state& kd, uint8_t user) {
   }
 }
 
+// The directory's repair as check --repair-dir makes it: after it, nothing left to apply.
+void Repair_directory(KD_state& kd) {
+  const std::vector<Repair> plan = Plan_repairs(kd, {});
+  for (const Repair& repair : plan)
+    for (const Entry_change& change : repair.changes) Require(change.entry >= 0 && change.entry < kd.layout->dir_entries);
+  if (!Apply_repairs(kd, plan)) return;
+  Check_changed(kd);
+  for (const Repair& repair : Plan_repairs(kd, {})) Require(!repair.Applied());
+}
+
 void Run_operations(KD_state& kd, const uint8_t* data, size_t size) {
   fuzz::Image_from_input(kd, data, size);
   Read_dir_kd(kd);
@@ -111,6 +122,7 @@ void Run_operations(KD_state& kd, const uint8_t* data, size_t size) {
     }
   }
   if (size > 0) Undelete_whole(kd, data[size - 1] % 16);
+  Repair_directory(kd);
   if (kd.KD_changed) Require(KS_kd(kd) == 0);
 }
 

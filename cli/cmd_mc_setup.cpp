@@ -82,7 +82,9 @@ Lines With_section(Lines lines, const Lines& section, const fs::path& path) {
     return lines;
   }
   const auto head = Find_section(lines, "[mc.ext.ini]");
-  if (!head) throw Failure(path.string() + " has no section [mc.ext.ini]: not an extension file of mc 4.8.29 or later");
+  if (!head)
+    throw Failure(path.string() +
+                  " has no section [mc.ext.ini]: not an extension file of mc 4.8.29 or later");
   lines.insert(lines.begin() + head->end, "");
   lines.insert(lines.begin() + head->end + 1, section.begin(), section.end());
   return lines;

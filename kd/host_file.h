@@ -109,8 +109,4 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
                    bool& missing);
 void Unlock_host_file(int fd);
 
-// Zeroed pages of n bytes from the system, for large images; std::bad_alloc when none.
-void* Map_pages(size_t n);
-void Unmap_pages(void* p, size_t n);
-
 }  // namespace kd

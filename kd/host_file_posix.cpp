@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kd/host_file.h"
+#include "kd/kd_state.h"
 
 namespace kd {
 

@@ -3,6 +3,7 @@
 // Differs from POSIX: a lock taken with LockFileEx is mandatory (others cannot write the
 // locked bytes, not only other lockers); there are no FIFOs and no block devices to read.
 #include "kd/host_win32.h"
+#include "kd/kd_state.h"
 
 #include <fcntl.h>
 #include <io.h>

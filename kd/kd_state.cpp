@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <new>
 
-#include "kd/host_file.h"
 
 namespace kd {
 namespace {

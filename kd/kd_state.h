@@ -119,6 +119,10 @@ int32_t Size_k(const Layout& layout, uint32_t records);
 // the image itself. They take no more memory than their size. Smaller ones come from
 // operator new.
 void* Allocate_image_bytes(size_t n);
+// The host layer's part of it: zeroed pages of n bytes from the system; std::bad_alloc when
+// none (host_file_posix, host_file_win32).
+void* Map_pages(size_t n);
+void Unmap_pages(void* p, size_t n);
 void Free_image_bytes(void* p, size_t n);
 template <class T>
 struct Image_allocator {

@@ -91,6 +91,7 @@ void Repair_dialog::Plan_again() {
   }
   ok_->setEnabled(
       std::any_of(plan_.begin(), plan_.end(), [](const kd::Repair& r) { return r.Applied(); }));
+  list_->resizeRowsToContents();  // a repair's text may wrap to another line
 }
 
 void Repair_dialog::reject() { done(2); }

@@ -58,12 +58,9 @@ struct Image_case {
 // A quasi-disk, a floppy and a file of three disks with an unformatted fourth: files of user 0
 // at the top, of user N in uN/, of disk K in diskK/, empty ones, one of three extents.
 const Image_case Images[] = {
-    {"q.edd", "new q.edd", {},
-     {{"A.BIN", "0:A.BIN", 0, 300}, {"u2/B.COM", "2:B.COM", 0, 1000}, {"u15/E.TXT", "15:E.TXT", 0, 0}}},
-    {"f.fdd", "new f.fdd --floppy 80", {},
-     {{"u3/THREE.BIN", "3:THREE.BIN", 0, 40000}, {"A.TXT", "0:A.TXT", 0, 129}}},
-    {"m.edd", "new m.edd --disks 3", {1, 2, 3, 4},
-     {{"disk2/C.TXT", "0:C.TXT", 2, 500}, {"disk3/u4/D.DAT", "4:D.DAT", 3, 3000}}},
+    {"q.edd", "new q.edd", {}, {{"A.BIN", "0:A.BIN", 0, 300}, {"u2/B.COM", "2:B.COM", 0, 1000}, {"u15/E.TXT", "15:E.TXT", 0, 0}}},
+    {"f.fdd", "new f.fdd --floppy 80", {}, {{"u3/THREE.BIN", "3:THREE.BIN", 0, 40000}, {"A.TXT", "0:A.TXT", 0, 129}}},
+    {"m.edd", "new m.edd --disks 3", {1, 2, 3, 4}, {{"disk2/C.TXT", "0:C.TXT", 2, 500}, {"disk3/u4/D.DAT", "4:D.DAT", 3, 3000}}},
 };
 
 class Mc : public kd::test::Kdtool_process {
@@ -179,7 +176,9 @@ TEST_F(Mc, RefusalsLeaveTheImageAsItWasAndSayWhy) {
     std::string message;
   };
   const Refusal refusals[] = {
-      {"q.edd", "copyin", {"long name.txt", "small"}, "kdtool: invalid name: 0:long name.txt (\" \" is not allowed; a new name takes A-Z, 0-9 and \".\")\n"},
+      {"q.edd", "copyin", {"long name.txt", "small"},
+       "kdtool: invalid name: 0:long name.txt (\" \" is not allowed; a new name takes A-Z, 0-9 "
+       "and \".\")\n"},
       {"q.edd", "copyin", {"u2/TOOLONGNAME.TXT", "small"}, "kdtool: name longer than 8 characters: 2:TOOLONGNAME.TXT\n"},
       {"q.edd", "copyin", {"BIG.BIN", "big"}, "kdtool: no free space\n"},
       {"f.fdd", "copyin", {"u3/BIG.BIN", "huge"}, "kdtool: no free space\n"},
@@ -206,7 +205,7 @@ TEST_F(Mc, RefusalsLeaveTheImageAsItWasAndSayWhy) {
   }
 }
 
-// Names as they stand in the image: blanks, signs JSON escapes, small letters, code page
+// Names as they stand in the image: blanks, signs that JSON escapes, small letters, code page
 // 1251's Cyrillic, and KOI-7's with KDTOOL_NAMES=koi7.
 TEST_F(Mc, EveryNameListedReachesItsFile) {
   auto kd = kd::test::Blank_state();
@@ -220,9 +219,8 @@ TEST_F(Mc, EveryNameListedReachesItsFile) {
     size_t size;
     unsigned seed;
   };
-  const Name names[] = {{"", "MY FILE.TXT", 300, 1}, {"", "Q\"B\\", 200, 2},
-                        {"", "igra.COM", 100, 3},    {"", "u1/ПРИВЕТ.TXT", 400, 4},
-                        {"koi7", "ИГРА.COM", 100, 3}, {"koi7", "MY FILE.TXT", 300, 1}};
+  const Name names[] = {
+      {"", "MY FILE.TXT", 300, 1}, {"", "Q\"B\\", 200, 2}, {"", "igra.COM", 100, 3}, {"", "u1/ПРИВЕТ.TXT", 400, 4}, {"koi7", "ИГРА.COM", 100, 3}, {"koi7", "MY FILE.TXT", 300, 1}};
   for (const Name& n : names) {
     SCOPED_TRACE(n.path);
     const std::string env = n.names.empty() ? "" : "KDTOOL_NAMES=" + n.names;
@@ -305,7 +303,9 @@ TEST_F(Mc_setup, PutsTheSectionIntoAUsersFileOnce) {
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.out, c.said);
     EXPECT_EQ(Text("home/.config/mc/mc.ext.ini"), c.after);
-    if (c.status == 0) EXPECT_EQ(Setup().out, user_file + " already has kvasar's section\n");
+    if (c.status == 0) {
+      EXPECT_EQ(Setup().out, user_file + " already has kvasar's section\n");
+    }
   }
   EXPECT_EQ(Text("mc/mc.ext.ini"), Mc_own);
 }

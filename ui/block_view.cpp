@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -62,6 +63,11 @@ void Block_bytes_edit::Show(std::vector<uint8_t> bytes, kd::Code_page page, bool
   editable_ = editable;
   edited_ = false;
   setPlainText(From_ucs4(kd::View_bytes(bytes_, page_)));
+  // Wide enough for a whole line: scrolled sideways, the characters' column would hide.
+  int widest = 0;
+  for (const QString& line : toPlainText().split('\n')) widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+  setMinimumWidth(widest + static_cast<int>(2 * document()->documentMargin()) + 2 * frameWidth() +
+                  verticalScrollBar()->sizeHint().width());
   QTextCursor at = textCursor();
   at.setPosition(Hex_column);
   setTextCursor(at);
@@ -153,7 +159,6 @@ Block_view::Block_view(QWidget* parent, Command_context& context) : QDialog(pare
   sums_->verticalHeader()->hide();
   sums_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   sums_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  sums_->setMaximumWidth(360);
 
   auto* moves = new QHBoxLayout;
   moves->addWidget(number_label);
@@ -232,6 +237,9 @@ void Block_view::Show_checksums() {
       sums_->setItem(r, c, item);
     }
   }
+  // As wide as its columns, the wrong sectors' mark included.
+  sums_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+  sums_->setFixedWidth(sums_->horizontalHeader()->length() + 2 * sums_->frameWidth());
 }
 
 void Block_view::Apply() {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -109,6 +110,11 @@ QWidget* Window(Editor& e, const QString& name) {
   }
   if (name == "repair dialog")
     return new Repair_dialog(Damaged_disk(), kd::Code_page::Cp1251, &e.form);
+  if (name == "block view") {  // block 7: a sector whose checksum is wrong, the widest table
+    e.Load({Damaged_disk().KD_image.begin(), Damaged_disk().KD_image.end()});
+    e.form.Show_block(7);
+    return e.form.findChild<QDialog*>("Block_view");
+  }
   if (name == "disk map") {
     e.Load(Every_entry_a_file(kd::Quasi_disk));
     e.Action("DiskMapItem")->trigger();
@@ -225,7 +231,7 @@ class Real_display_test : public QObject {
     QTest::addColumn<QString>("window");
     for (const char* window :
          {"main window", "main window with a floppy", "main window with a damage notice", "rename dialog",
-          "about box", "disk map", "recover dialog", "check dialog", "repair dialog"})
+          "about box", "disk map", "block view", "recover dialog", "check dialog", "repair dialog"})
       QTest::newRow(window) << QString(window);
   }
   void Every_text_is_whole_and_nothing_overlaps() {
@@ -264,6 +270,31 @@ class Real_display_test : public QObject {
                    qPrintable(Name(a) + " overlaps " + Name(b)));
       }
     }
+  }
+
+  // The block view shows a whole line of bytes and every column of its checksums, the
+  // wrong sector's mark included, with no scrolling sideways.
+  void The_block_view_shows_whole_lines_and_columns() {
+    Editor e;
+    QWidget* view = Window(e, "block view");
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    auto* bytes = view->findChild<QPlainTextEdit*>("Block_bytes");
+    const QString line = bytes->toPlainText().section('\n', 0, 0);
+    const int needs = bytes->fontMetrics().horizontalAdvance(line) + 2 * static_cast<int>(bytes->document()->documentMargin());
+    QVERIFY2(needs <= bytes->viewport()->width(),
+             qPrintable(QString("a line needs %1 pixels, has %2").arg(needs).arg(bytes->viewport()->width())));
+    QCOMPARE(bytes->horizontalScrollBar()->maximum(), 0);
+    auto* sums = view->findChild<QTableWidget*>("Block_checksums");
+    QVERIFY(!sums->item(1, 3)->text().isEmpty());  // sector 57's mark
+    QVERIFY2(sums->horizontalHeader()->length() <= sums->viewport()->width(),
+             qPrintable(QString("the columns need %1 pixels, have %2")
+                            .arg(sums->horizontalHeader()->length())
+                            .arg(sums->viewport()->width())));
+    QVERIFY(sums->viewport()->rect().contains(sums->visualRect(sums->model()->index(7, 3))));
+    QCOMPARE(sums->horizontalScrollBar()->maximum(), 0);
+    // And so wide a window still fits the screen.
+    QVERIFY2(view->frameGeometry().width() <= view->screen()->availableGeometry().width(),
+             qPrintable(QString("%1 pixels wide").arg(view->frameGeometry().width())));
   }
 
   // The disk map opens beside its window, whole on the screen, where the screen has room.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the README's pictures of the main window (in Russian and in English), its Образ and
 // Правка menus, the rename dialog, a viewer, a floppy's window beside a quasi-disk's, a disk map,
-// the window with KOI-7 names and the recovery of a deleted file into a folder:
+// the window with KOI-7 names, the recovery of a deleted file into a folder, the block view of
+// a damaged directory block and the 8080 listing of a program:
 // run by scripts/screenshot when the windows change, never by the tests.
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTest>
 
 #include "kd/checksum.h"
@@ -32,6 +34,32 @@ QImage With_menu_open(TSDIAppForm& window, const char* menu_name) {
   painter.drawImage(at, menu->grab().toImage());
   menu->hide();
   return picture;
+}
+
+// HELLO.COM: prints its greeting through BDOS function 2, waits for a key, warm boots.
+std::vector<uint8_t> Hello_program() {
+  std::vector<uint8_t> code = {
+      0x31, 0x00, 0x80,  // 0100 LXI SP,8000H
+      0x21, 0x20, 0x01,  // 0103 LXI H,HELLO
+      0xCD, 0x11, 0x01,  // 0106 CALL PRINT
+      0x0E, 0x01,        // 0109 MVI C,1: a key
+      0xCD, 0x05, 0x00,  // 010B CALL 5
+      0xC3, 0x00, 0x00,  // 010E JMP 0
+      0x7E,              // 0111 PRINT: MOV A,M
+      0xB7,              // 0112 ORA A
+      0xC8,              // 0113 RZ
+      0x5F,              // 0114 MOV E,A
+      0x0E, 0x02,        // 0115 MVI C,2
+      0xE5,              // 0117 PUSH H
+      0xCD, 0x05, 0x00,  // 0118 CALL 5
+      0xE1,              // 011B POP H
+      0x23,              // 011C INX H
+      0xC3, 0x11, 0x01,  // 011D JMP PRINT
+  };
+  const std::string hello = "\xCF\xF0\xE8\xE2\xE5\xF2, \xC2\xE5\xEA\xF2\xEE\xF0-06\xD6!\r\n";  // "Привет, Вектор-06Ц!"
+  code.insert(code.end(), hello.begin(), hello.end());
+  code.push_back(0);
+  return code;
 }
 
 }  // namespace
@@ -166,6 +194,31 @@ int main(int argc, char** argv) {
     return 2;
   }};
   recovering.form.Recover_deleted();
+
+  // The block view of directory block 0 whose sector 2's stored checksum no longer matches.
+  auto damaged = kd::test::Blank_state();
+  kd::test::Add_bytes(*damaged, "README", "TXT", kd::test::Pattern(3000));
+  kd::test::Add_bytes(*damaged, "HELLO", "COM", Hello_program());
+  kd::test::Add_bytes(*damaged, "NOTES", "TXT", kd::test::Pattern(2000, 3));
+  kd::KS_kd(*damaged);
+  damaged->KD_image[kd::Checksum_table + 2 * 2] ^= 0x5A;
+  Editor inside;
+  inside.Load({damaged->KD_image.begin(), damaged->KD_image.end()});
+  inside.form.show();
+  inside.form.Show_block(0);
+  QWidget* block_view = inside.form.findChild<QDialog*>("Block_view");
+  block_view->findChild<QWidget*>("Block_bytes")->setFocus();  // where typing goes
+  QTest::qWait(100);
+  saved = block_view->grab().toImage().save(folder + "/block_view.png") && saved;
+
+  // HELLO.COM in the viewer's 8080 tab.
+  inside.form.findChild<Dir_grid*>("Tab_fn")->Select_only(kd::Listed_slot(inside.form.State(), kd::test::Key(0, "HELLO", "COM")));
+  inside.Action("FileViewItem")->trigger();
+  QWidget* listing = inside.form.findChild<QDialog*>("Viewer");
+  listing->findChild<QTabWidget*>("View_tabs")->setCurrentIndex(2);
+  listing->resize(620, 420);
+  QTest::qWait(100);
+  saved = listing->grab().toImage().save(folder + "/viewer_8080.png") && saved;
 
   Set_language(app, "en");  // the same window in English
   Editor english;

@@ -171,7 +171,8 @@ int Rmdir(const char* path) {
 int Statfs(const char*, struct statvfs* st) {
   return Answer([&] {
     const kd::KD_state& kd = Image().State();
-    const unsigned long block = static_cast<unsigned long>(kd.layout->records_per_block) * kd::Record_size;
+    const unsigned long block =
+        static_cast<unsigned long>(kd.layout->records_per_block) * kd::Record_size;
     *st = {};
     st->f_bsize = st->f_frsize = block;
     st->f_blocks = static_cast<fsblkcnt_t>(kd.Total_K) * 1024 / block;
@@ -249,7 +250,8 @@ struct Fuse_args {
     fuse_opt_add_opt(&options, "subtype=kdtool,default_permissions");
     if (read_only) fuse_opt_add_opt(&options, "ro");
     fuse_opt_add_opt_escaped(&options, ("fsname=" + image).c_str());
-    for (const char* arg : {"kdtool", "-o", static_cast<const char*>(options)}) fuse_opt_add_arg(&args, arg);
+    for (const char* arg : {"kdtool", "-o", static_cast<const char*>(options)})
+      fuse_opt_add_arg(&args, arg);
     std::free(options);
   }
   ~Fuse_args() { fuse_opt_free_args(&args); }
@@ -271,7 +273,8 @@ int Cmd_mount(const Args& args) {
     throw Failure("cannot mount " + args.operands[0] + " on " + folder);
   // Without -f the mount goes on in the background once it is in place.
   fuse_daemonize(args.Has("-f"));
-  const int status = fuse_set_signal_handlers(fuse_get_session(session)) == 0 ? fuse_loop(session) : -1;
+  const int status =
+      fuse_set_signal_handlers(fuse_get_session(session)) == 0 ? fuse_loop(session) : -1;
   fuse_remove_signal_handlers(fuse_get_session(session));
   fuse_unmount(session);
   return status < 0 ? 1 : 0;

@@ -49,7 +49,9 @@ kd::Slot Key_of(const kd::KD_state& kd, int slot) {
   return key;
 }
 
-bool Same_key(const kd::Slot& a, const kd::Slot& b) { return kd::Same_file_key(a.data(), b.data()); }
+bool Same_key(const kd::Slot& a, const kd::Slot& b) {
+  return kd::Same_file_key(a.data(), b.data());
+}
 
 // "u1" to "u15", the folders of user areas 1 to 15 as unpack names them: the user; else 0.
 uint8_t Folder_user(const std::string& name) {
@@ -67,7 +69,8 @@ Mount_image::Mount_image(std::string path, Args args, bool read_only)
 
 Place Mount_image::Place_of(const std::string& path) {
   const size_t second = path.find('/', 1);
-  const std::string first = path.substr(1, second == std::string::npos ? std::string::npos : second - 1);
+  const std::string first =
+      path.substr(1, second == std::string::npos ? std::string::npos : second - 1);
   const uint8_t user = Folder_user(first);
   if (second == std::string::npos) return user > 0 ? Place{user, ""} : Place{0, first};
   const std::string rest = path.substr(second + 1);
@@ -113,7 +116,8 @@ std::optional<Node> Mount_image::Node_at(const Place& place) {
   if (place.name.empty()) return Node{true, 0};
   if (const int slot = Slot_at(*kd_, place, args_.names); slot >= 0)
     return Node{false, int64_t{kd::Count_records(*kd_, slot)} * kd::Record_size};
-  if (const Open_file* file = Pending(place)) return Node{false, static_cast<int64_t>(file->bytes.size())};
+  if (const Open_file* file = Pending(place))
+    return Node{false, static_cast<int64_t>(file->bytes.size())};
   return std::nullopt;
 }
 
@@ -196,7 +200,8 @@ void Mount_image::Check_room(const Open_file& file, size_t size) {
   Refresh();
   kd::KD_state after = *kd_;  // the disk once the file's old content is gone
   if (kd::Name_taken(after, file.key)) kd::Remove_name(after, file.key);
-  const kd::Room room = kd::Room_for(*after.layout, {kd::File_copy{file.key, std::vector<uint8_t>(size)}});
+  const kd::Room room =
+      kd::Room_for(*after.layout, {kd::File_copy{file.key, std::vector<uint8_t>(size)}});
   if (room.k > after.Free_K || room.entries > after.Free_dir) throw Mount_refusal{ENOSPC};
 }
 

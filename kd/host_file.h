@@ -99,8 +99,8 @@ struct File_identity {
 std::optional<File_identity> Identity_of(const std::string& path);
 
 // The lock room: opens the regular file at path and takes an advisory lock on it (flock;
-// on Windows LockFileEx, which is mandatory there: another program cannot write the locked
-// file meanwhile), shared or exclusive, waiting while a conflicting one is held and calling
+// on Windows LockFileEx on a file beside it, ".NAME.kdlock", since an open file cannot be
+// replaced there; a temporary file's second name is not held), shared or exclusive, waiting while a conflicting one is held and calling
 // waiting once when that lasts more than a second; a file replaced meanwhile is locked anew.
 // Returns the descriptor that holds the lock, or -1 when nothing is locked: missing tells
 // that nothing is at path, otherwise it is no regular file or cannot be opened. Host_error

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side of host_file: what is at a path, reading, the image lock, pages.
-// Differs from POSIX: a lock taken with LockFileEx is mandatory (others cannot write the
-// locked bytes, not only other lockers); there are no FIFOs and no block devices to read.
+// Differs from POSIX: the image lock is on a file beside the image (Lock_path_of), taken
+// with LockFileEx; there are no FIFOs and no block devices to read.
+#include "kd/host_temp.h"
 #include "kd/host_win32.h"
 #include "kd/kd_state.h"
 
@@ -198,46 +199,64 @@ std::optional<File_identity> Identity_of(const std::string& path) {
   return identity;
 }
 
+namespace {
+
+// Where an image's lock is held: a file beside it, ".NAME.kdlock", made by the first locker
+// and kept, never removed (a removal could let two lockers hold two different files). Not
+// the image itself: a file that is open, locked or not, cannot be replaced by a rename.
+// A temporary file's second name (Commit_all's hold on an old file) is not held at all: it
+// is a link of the file about to be replaced, which an open handle would keep in place, and a
+// lock file beside it would stay after it.
+std::string Lock_path_of(const std::string& path) {
+  const std::string name = Name_of(path);
+  const size_t n = name.size();
+  // Temp_prefix's names: ".NAME.kd-XXXXXX", ".kdXXXXXX".
+  const bool temporary = (n > 10 && name[0] == '.' && name.compare(n - 10, 4, ".kd-") == 0) ||
+                         (n == 9 && name.rfind(".kd", 0) == 0);
+  return temporary ? "" : Folder_of(path) + "/." + name + ".kdlock";
+}
+
+// The lock file open, or, where the folder takes no new file (nobody writes the image
+// there either), the image itself.
+HANDLE Open_lock_file(const std::string& path) {
+  const std::string lock_path = Lock_path_of(path);
+  if (lock_path.empty()) return INVALID_HANDLE_VALUE;
+  const HANDLE handle = CreateFileW(Wide(lock_path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  return handle != INVALID_HANDLE_VALUE ? handle : Open_for_reading(path);
+}
+
+}  // namespace
+
 int Lock_host_file(const std::string& path, bool exclusive, const std::function<void()>& waiting,
                    bool& missing) {
-  bool said = false;  // the wait is told once, also when the file was replaced meanwhile
   missing = false;
-  for (;;) {
-    const HANDLE handle = Open_for_reading(path);
-    if (handle == INVALID_HANDLE_VALUE) {
-      missing = Errno_of(GetLastError()) == ENOENT;
-      return -1;
-    }
-    const auto locked = Identity_of_handle(handle);
-    if (!locked || GetFileType(handle) != FILE_TYPE_DISK) {
-      CloseHandle(handle);
-      return -1;
-    }
-    const DWORD flags = exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-    OVERLAPPED whole{};
-    for (int tries = 0; !said && tries < 100; ++tries) {
-      if (LockFileEx(handle, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) break;
-      if (tries == 99) {
-        if (waiting) waiting();
-        said = true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (said && !LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
-      const DWORD error = GetLastError();
-      CloseHandle(handle);
-      Throw_win32(Host_op::Open, path, error);
-    }
-    // A writer that held the lock has replaced the file: the lock must be on the new one.
-    const auto now = Identity_of(path);
-    if (!now) {
-      missing = true;
-      CloseHandle(handle);
-      return -1;
-    }
-    if (now->Same_file(*locked)) return Fd_of(handle);
-    CloseHandle(handle);
+  const Path_kind kind = Kind_of(path);
+  if (kind != Path_kind::Regular) {
+    missing = kind == Path_kind::Missing;
+    return -1;
   }
+  const HANDLE handle = Open_lock_file(path);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const DWORD flags = exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+  OVERLAPPED whole{};
+  for (int tries = 0; tries < 100; ++tries) {
+    if (LockFileEx(handle, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+      return Fd_of(handle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waiting) waiting();
+  if (!LockFileEx(handle, flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    Throw_win32(Host_op::Open, path, error);
+  }
+  // The image may have gone while we waited, as a locked file's name may on POSIX.
+  if (Kind_of(path) != Path_kind::Missing) return Fd_of(handle);
+  missing = true;
+  CloseHandle(handle);
+  return -1;
 }
 
 void Unlock_host_file(int fd) { _close(fd); }  // closing releases the lock

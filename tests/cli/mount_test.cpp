@@ -5,6 +5,7 @@
 // mount runs under timeout, and every mount is undone, whatever a test found.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,7 @@ class Mount : public ::testing::Test {
     words.insert(words.end(), options.begin(), options.end());
     mount_pid = fork();
     if (mount_pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies takes its mount with it
       const int err = open(dir.Path("mount.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(err, 2);
       std::vector<char*> argv;

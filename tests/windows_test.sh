@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs one table of kdtool commands with the Linux kdtool and, under Wine, with the Windows
+# one, each in its own temporary folder, and fails on any difference in what they print,
+# their exit statuses, or the bytes of the images and files they leave (the Windows lock
+# files beside images aside). Builds nothing.
+# Usage: windows_test.sh LINUX_KDTOOL WINDOWS_KDTOOL_EXE   (WINE, WINEPREFIX from the caller)
+set -euo pipefail
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+wine=${WINE:-/usr/lib/wine/wine64}
+export WINEDEBUG=-all
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each line: one kdtool command, its arguments split on spaces, run in order in one folder.
+commands=(
+  "new w.edd"
+  "add w.edd hello.txt prog.com"
+  "add w.edd - --as 3:PIPE.DAT"
+  "add w.edd hello.txt --as NOTE.TXT --text"
+  "add w.edd hello.txt"
+  "add w.edd hello.txt --replace"
+  "ls w.edd"
+  "ls w.edd --json"
+  "get w.edd HELLO.TXT got.txt"
+  "get w.edd NOTE.TXT note.txt --text"
+  "get w.edd 3:PIPE.DAT -"
+  "check w.edd"
+  "ren w.edd PROG.COM RUN.COM"
+  "rm w.edd NOTE.TXT"
+  "rm w.edd NOPE.TXT"
+  "ls w.edd --deleted"
+  "map w.edd"
+  "new m.edd --disks 3"
+  "cp w.edd RUN.COM m.edd --to-disk 2"
+  "ls m.edd --disk 2"
+  "check m.edd"
+  "split m.edd parts"
+  "split m.edd parts --force"
+  "join j.edd parts/disk1.edd parts/disk2.edd"
+  "new f.fdd --floppy 80"
+  "add f.fdd prog.com hello.txt"
+  "ls f.fdd"
+  "get f.fdd PROG.COM prog.out"
+  "rm f.fdd HELLO.TXT"
+  "check f.fdd"
+  "unpack f.fdd out"
+)
+
+# The same host files on both sides.
+printf 'hello\nworld\n' >"$work/hello.txt"
+head -c 3000 /dev/urandom >"$work/prog.com"
+
+# Runs the table with kdtool ($@) in folder $1; what each command prints goes to $1.log.
+run_table() {
+  local folder=$1 line status
+  shift
+  mkdir -p "$folder"
+  cp "$work/hello.txt" "$work/prog.com" "$folder"
+  for line in "${commands[@]}"; do
+    status=0
+    # shellcheck disable=SC2086  # the line's words are the arguments
+    (cd "$folder" && printf 'piped\n' | "$@" $line >"$work/out" 2>"$work/err") || status=$?
+    {
+      echo "== kdtool $line: $status"
+      tr -d '\r' <"$work/out"
+      tr -d '\r' <"$work/err"
+    } >>"$folder.log"
+  done
+}
+
+run_table "$work/linux" "$linux"
+run_table "$work/windows" "$wine" "$windows"
+diff -u --text "$work/linux.log" "$work/windows.log"
+diff -r -x '.*.kdlock' "$work/linux" "$work/windows"
+echo "windows_test: ${#commands[@]} commands alike"

@@ -118,7 +118,7 @@ int Cmd_mc_setup(const Args& args) {
   }
   Write_lines(user_file, With_section(lines, section, from), args);
   if (made)
-    std::fprintf(args.out, "made %s: mc's %s with kvasar's section\n", name.c_str(), from.c_str());
+    std::fprintf(args.out, "made %s: mc's %s with kvasar's section\n", name.c_str(), from.string().c_str());
   else
     std::fprintf(args.out, "%s kvasar's section %s %s\n", old ? "updated" : "added",
                  old ? "in" : "to", name.c_str());

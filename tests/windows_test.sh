@@ -71,6 +71,8 @@ run_table() {
 }
 
 run_table "$work/linux" "$linux"
+# A fresh prefix is made by Wine's first start, which says so on standard error.
+"$wine" "$windows" --version >/dev/null 2>&1
 run_table "$work/windows" "$wine" "$windows"
 diff -u --text "$work/linux.log" "$work/windows.log"
 diff -r -x '.*.kdlock' "$work/linux" "$work/windows"

@@ -17,6 +17,13 @@
 namespace kdtool {
 namespace {
 
+// --version names the system only on Windows: Linux's line stays as scripts read it.
+#ifdef _WIN32
+constexpr const char* Built_for = " (Windows x86-64)";  // cmake/mingw-w64.cmake's only target
+#else
+constexpr const char* Built_for = "";
+#endif
+
 struct Command {
   const char* name;
   int (*run)(const Args&);
@@ -218,7 +225,7 @@ int Run(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 0;
   }
   if (name == "--version") {
-    std::fprintf(out, "kdtool %s\n", KVASAR_VERSION);
+    std::fprintf(out, "kdtool %s%s\n", KVASAR_VERSION, Built_for);
     return 0;
   }
   const bool help_for = name == "help";  // "help CMD"

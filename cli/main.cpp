@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "cli/kdtool.h"
+#include "kd/host_file.h"
 
 int main(int argc, char** argv) {
+  kd::Prepare_console();
 #ifdef SIGPIPE  // Windows has none
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an output error to report, not a kill
 #endif

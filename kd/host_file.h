@@ -109,4 +109,8 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
                    bool& missing);
 void Unlock_host_file(int fd);
 
+// Readies the console for the program's UTF-8 output (Windows' takes its code page);
+// nothing to do on POSIX.
+void Prepare_console();
+
 }  // namespace kd

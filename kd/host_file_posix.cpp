@@ -167,6 +167,8 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
 
 void Unlock_host_file(int fd) { ::close(fd); }  // closing releases the lock
 
+void Prepare_console() {}
+
 void* Map_pages(size_t n) {
   void* mapped = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();

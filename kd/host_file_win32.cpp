@@ -261,6 +261,9 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
 
 void Unlock_host_file(int fd) { _close(fd); }  // closing releases the lock
 
+// Names and listings are UTF-8; a console left on its OEM code page would garble them.
+void Prepare_console() { SetConsoleOutputCP(CP_UTF8); }
+
 void* Map_pages(size_t n) {
   void* pages = VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (pages == nullptr) throw std::bad_alloc();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary files of host writes: made locked in the target's folder, removed when the
-// process ends by SIGINT, SIGTERM, SIGHUP or SIGQUIT, and when a kill left them, by the next
-// writer of the same target; the signals held while a write must not be cut; names and
-// folders put on disk; the write steps' test seam.
+// process ends by SIGINT, SIGTERM, SIGHUP or SIGQUIT (on Windows Ctrl+C or a closed
+// console), and when a kill left them, by the next writer of the same target; the signals
+// held while a write must not be cut; names and folders put on disk; the write steps' test
+// seam.
 // No historical names: all ours.
 #pragma once
 
@@ -49,7 +50,8 @@ int Make_temp_file(const std::string& target, std::string& temp_path);
 void Remove_temp_file(const std::string& temp_path, bool unlink_it);
 
 // Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT until destroyed; one that came meanwhile takes
-// effect then. Windows has no such signals: there it holds nothing (host_temp_win32.cpp).
+// effect then. On Windows it holds the console handler of Ctrl+C and a closed console
+// (host_temp_win32.cpp).
 class Signals_blocked {
  public:
   Signals_blocked();

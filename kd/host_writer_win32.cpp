@@ -42,11 +42,12 @@ Host_writer::Host_writer(const std::string& path, Links links, Target target, Ba
 
 Host_writer::~Host_writer() { Discard(); }
 
+// The temporary file is removed through its handle, before the handle closes.
 void Host_writer::Discard() {
-  if (fd_ >= 0) _close(fd_);
-  fd_ = -1;
   if (!temp_path_.empty()) Remove_temp_file(temp_path_, true);
   temp_path_.clear();
+  if (fd_ >= 0) _close(fd_);
+  fd_ = -1;
 }
 
 void Host_writer::Write_all(const uint8_t* data, size_t n) {
@@ -72,11 +73,13 @@ void Host_writer::Write_out() {
 }
 
 // Renamed by its own handle, which stays open until then, so that no other writer takes it
-// for a killed one's.
+// for a killed one's; held, so that Ctrl+C between the rename and its forgetting does not
+// delete the file under its new name.
 void Host_writer::Rename_into_place() {
   if (temp_path_.empty()) return;
   Fail_if_injected(Host_op::Replace, path_);
   Before_write_step(Write_step::Rename, temp_path_);
+  const Signals_blocked held;
   const std::wstring to = Wide(Real_path(target_));
   std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());

@@ -7,7 +7,7 @@
 #include "kd/host_file.h"
 
 int main(int argc, char** argv) {
-  kd::Prepare_console();
+  kd::Prepare_console(argc, argv);
 #ifdef SIGPIPE  // Windows has none
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an output error to report, not a kill
 #endif

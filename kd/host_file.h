@@ -109,8 +109,10 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
                    bool& missing);
 void Unlock_host_file(int fd);
 
-// Readies the console for the program's UTF-8 output (Windows' takes its code page);
-// nothing to do on POSIX.
-void Prepare_console();
+// Readies the console and the command line for a program that speaks UTF-8: on Windows the
+// console takes UTF-8 output, and argv is replaced by the arguments in UTF-8 (the system
+// passes them in its ANSI code page, which has no byte for most Russian names); nothing to
+// do on POSIX.
+void Prepare_console(int& argc, char**& argv);
 
 }  // namespace kd

@@ -167,7 +167,7 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
 
 void Unlock_host_file(int fd) { ::close(fd); }  // closing releases the lock
 
-void Prepare_console() {}
+void Prepare_console(int&, char**&) {}
 
 void* Map_pages(size_t n) {
   void* mapped = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

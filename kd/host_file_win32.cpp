@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kd {
 
@@ -261,8 +263,22 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
 
 void Unlock_host_file(int fd) { _close(fd); }  // closing releases the lock
 
-// Names and listings are UTF-8; a console left on its OEM code page would garble them.
-void Prepare_console() { SetConsoleOutputCP(CP_UTF8); }
+// Names and listings are UTF-8; a console left on its OEM code page would garble them, and
+// arguments in the ANSI code page would lose every Cyrillic letter of a path.
+void Prepare_console(int& argc, char**& argv) {
+  SetConsoleOutputCP(CP_UTF8);
+  int n = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr) return;
+  static std::vector<std::string> arguments;  // for the program's whole life, as argv is
+  static std::vector<char*> pointers;
+  for (int i = 0; i < n; ++i) arguments.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  argc = n;
+  argv = pointers.data();
+}
 
 void* Map_pages(size_t n) {
   void* pages = VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);

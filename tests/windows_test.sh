@@ -16,6 +16,9 @@ trap 'rm -rf "$work"' EXIT
 # Each line: one kdtool command, its arguments split on spaces, run in order in one folder.
 commands=(
   "new w.edd"
+  "new Игры/тест.edd"
+  "add Игры/тест.edd hello.txt"
+  "ls Игры/тест.edd"
   "add w.edd hello.txt prog.com"
   "add w.edd - --as 3:PIPE.DAT"
   "add w.edd hello.txt --as NOTE.TXT --text"
@@ -58,6 +61,7 @@ run_table() {
   shift
   mkdir -p "$folder"
   cp "$work/hello.txt" "$work/prog.com" "$folder"
+  mkdir "$folder/Игры"  # a Russian folder: paths go to Windows as UTF-16
   for line in "${commands[@]}"; do
     status=0
     # shellcheck disable=SC2086  # the line's words are the arguments

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE  // Windows has none
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is an output error to report, not a kill
 #endif
+  std::setvbuf(stderr, nullptr, _IONBF, 0);  // messages whole and at once, whatever the C runtime's default
   static char buffer[65536];      // a file copied to standard output in few system calls
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   return kdtool::Main(argc, argv, stdout, stderr);

@@ -325,6 +325,8 @@ struct Stretch {
   unsigned first, last;
 };
 
+// For the comparison with dz80, which runs on POSIX systems only.
+#ifndef _WIN32
 // Our listing in normal form, and the stretches it shows as text.
 Normal_form Ours(const std::u32string& listing, std::vector<Stretch>& text) {
   std::string narrow;  // every character past ASCII as '?': one a byte still
@@ -379,6 +381,7 @@ Normal_form Dz80s(const test::Temp_dir& dir, const Bytes& code, const std::vecto
   }
   return theirs;
 }
+#endif
 
 // A CP/M program: prints a message, then three stars through a subroutine.
 const Bytes Hello = Join({
@@ -398,6 +401,7 @@ const Bytes Hello = Join({
     Of("Hello, world!\r\n$"),  // 011B
 });
 
+#ifndef _WIN32
 // Whole instructions of random opcodes and operands, size bytes, half the jumps and calls
 // inside.
 Bytes Random_code(size_t size, unsigned seed) {
@@ -416,8 +420,12 @@ Bytes Random_code(size_t size, unsigned seed) {
   }
   return code;
 }
+#endif
 
 TEST(Disasm8080, AgreesWithDz80InstructionByInstruction) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs Debian's dz80 through a POSIX shell";
+#else
   ASSERT_EQ(std::system("command -v dz80 >/dev/null 2>&1"), 0)
       << "dz80 (Debian's d52) is missing: run scripts/deps";
   test::Temp_dir dir;
@@ -447,6 +455,7 @@ TEST(Disasm8080, AgreesWithDz80InstructionByInstruction) {
       }
     }
   }
+#endif
 }
 
 }  // namespace

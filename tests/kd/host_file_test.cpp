@@ -23,6 +23,9 @@ TEST(Host_file, ReadsAndWritesWholeFiles) {
 }
 
 TEST(Host_file, ReplacingKeepsTheModeOfTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX modes: Windows keeps a read-only flag only";
+#else
   test::Temp_dir dir;
   test::Write_file(dir.Path("a.bin"), {1, 2, 3});
   chmod(dir.Path("a.bin").c_str(), 0640);
@@ -32,6 +35,7 @@ TEST(Host_file, ReplacingKeepsTheModeOfTheOldFile) {
   ASSERT_EQ(stat(dir.Path("a.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(test::Read_file(dir.Path("a.bin")), bytes);
+#endif
 }
 
 struct Failure_case {
@@ -47,7 +51,11 @@ TEST(Host_file, RealFailuresNameTheOperationPathAndReason) {
   // clang-format off
   const Failure_case reads[] = {
       {"missing file", "missing", Host_op::Open},
+#ifdef _WIN32
+      {"a folder", "folder", Host_op::Open},  // Windows opens no folder as a file
+#else
       {"a folder", "folder", Host_op::Read},
+#endif
       {"under a regular file", "file/x", Host_op::Open},
   };
   // clang-format on
@@ -71,7 +79,11 @@ TEST(Host_file, RealFailuresNameTheOperationPathAndReason) {
     FAIL() << "no error";
   } catch (const Host_error& e) {
     EXPECT_EQ(e.op, Host_op::Create);
+#ifdef _WIN32
+    EXPECT_EQ(e.reason, "No such file or directory");  // the path not found
+#else
     EXPECT_EQ(e.reason, "Not a directory");
+#endif
   }
 }
 
@@ -91,6 +103,9 @@ TEST(Host_file, AnInjectedFaultFailsOnceAndLeavesNoTemporaryFile) {
 }
 
 TEST(Host_file, DevicesAreWrittenInPlaceAndLinksFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/null, /dev/full and symbolic links are POSIX's";
+#else
   const std::vector<uint8_t> bytes = {1, 2, 3};
   Write_host_file("/dev/null", bytes.data(), bytes.size());
   struct stat st;
@@ -114,6 +129,7 @@ TEST(Host_file, DevicesAreWrittenInPlaceAndLinksFollowed) {
   Write_host_file(dir.Path("link"), bytes.data(), bytes.size());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link")));
   EXPECT_EQ(test::Read_file(dir.Path("target")), bytes);
+#endif
 }
 
 }  // namespace

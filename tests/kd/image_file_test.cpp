@@ -2,14 +2,18 @@
 // Loading and saving image files, and every writer against hostile target states.
 #include "kd/image_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+#endif
 
 #include <csignal>
 #include <functional>
@@ -23,6 +27,7 @@
 namespace kd {
 namespace {
 
+#ifndef _WIN32
 constexpr uid_t Nobody = 65534;
 
 struct stat Stat(const std::string& path) {
@@ -30,6 +35,7 @@ struct stat Stat(const std::string& path) {
   lstat(path.c_str(), &st);
   return st;
 }
+#endif
 
 // Files whose names show a temporary file of a writer, anywhere under root.
 // What writers leave only when killed: temporary files and backups.
@@ -44,6 +50,7 @@ int Temp_files(const std::filesystem::path& root) {
   return n;
 }
 
+#ifndef _WIN32
 // Runs what in a child process as the unprivileged user; returns the error it threw, or "".
 std::string As_nobody(const std::function<void()>& what) {
   int fds[2];
@@ -69,6 +76,7 @@ std::string As_nobody(const std::function<void()>& what) {
   waitpid(child, nullptr, 0);
   return message;
 }
+#endif
 
 // Files of several disks, as emulators keep them: disk k at (k - 1) * Image_size.
 TEST(Image_file, AFileOfOneToSixteenDisksLoadsWholeAndSavesEachDiskAsItWas) {
@@ -109,7 +117,9 @@ TEST(Image_file, ADiskOfZeroBytesIsNotFormatted) {
 TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
   test::Temp_dir dir;
   test::Write_file(dir.Path("short.edd"), std::vector<uint8_t>(Image_size - 1));
+#ifndef _WIN32
   ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+#endif
   test::Write_file(dir.Path("two_and_a_byte.bin"), std::vector<uint8_t>(2 * Image_size + 1));
   test::Write_file(dir.Path("seventeen.bin"), std::vector<uint8_t>(17 * Image_size));
   struct Case {
@@ -122,9 +132,11 @@ TEST(Image_file, LoadRefusesWhatIsNoImageAndSaysWhy) {
       {dir.Path("missing.edd"), Image_problem::Missing, "no such image file: "},
       {dir.Path("short.edd/x"), Image_problem::Missing, "no such image file: "},
       {dir.Root().string(), Image_problem::Folder, "the image is a folder: "},
+#ifndef _WIN32  // FIFOs and devices are POSIX's
       {dir.Path("fifo"), Image_problem::Fifo, "the image is a FIFO: "},
-      {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143; accepted: 262,144 bytes or 2 to 16 times that): "},
       {"/dev/null", Image_problem::Wrong_size, "not a quasi-disk image (size 0; accepted: 262,144 bytes or 2 to 16 times that): "},
+#endif
+      {dir.Path("short.edd"), Image_problem::Wrong_size, "not a quasi-disk image (size 262143; accepted: 262,144 bytes or 2 to 16 times that): "},
       {dir.Path("two_and_a_byte.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 524289; accepted: 262,144 bytes or 2 to 16 times that): "},
       {dir.Path("seventeen.bin"), Image_problem::Wrong_size, "not a quasi-disk image (size 4456448; accepted: 262,144 bytes or 2 to 16 times that): "},
   };
@@ -161,6 +173,58 @@ TEST(Image_file, SaveThenLoadGivesTheSameBytesWithProgressPerPiece) {
   EXPECT_EQ(loaded.back(), Image_size);
 }
 
+#ifdef _WIN32
+// Windows takes paths as UTF-16: the core's UTF-8 names past ASCII must reach the disk as
+// those letters, for the image, its temporary file and its lock file beside it.
+TEST(Image_file, AnImageInACyrillicFolderIsWrittenAndReadBackByItsUtf8Name) {
+  test::Temp_dir dir;
+  const std::filesystem::path folder = dir.Root() / L"Образы дисков";
+  std::filesystem::create_directory(folder);
+  const std::u8string u8 = (folder / L"Игра.edd").u8string();
+  const std::string path(u8.begin(), u8.end());
+  const auto pattern = test::Pattern(Image_size);
+  Save_image_file(path, File_bytes(Image_size, 0x5A));
+  {
+    const Image_lock lock(path);
+    Save_image_file(path, pattern);  // replaces it
+  }
+  File_bytes image;
+  Load_image_file(path, image);
+  EXPECT_TRUE(std::ranges::equal(image, pattern));
+  std::vector<std::wstring> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().wstring());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L".Игра.edd.kdlock", L"Игра.edd"}));
+}
+#endif
+
+const std::vector<uint8_t> Old = {1, 2, 3, 4};
+
+#ifdef _WIN32
+// Held open without delete sharing, as a running emulator may hold its disk (sharing is
+// checked per handle, so a handle of this process stands for another's): the save fails as
+// a replace, leaving the old bytes and no temporary file.
+TEST(Host_writer, AnImageHeldOpenElsewhereKeepsItsBytes) {
+  test::Temp_dir dir;
+  const std::string path = dir.Path("a.edd");
+  test::Write_file(path, Old);
+  const HANDLE held = CreateFileW(std::filesystem::path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    Save_image_file(path, test::Blank_state()->KD_image);
+    ADD_FAILURE() << "saved over an image held open";
+  } catch (const Host_error& e) {
+    EXPECT_EQ(e.op, Host_op::Replace) << e.what();
+  }
+  CloseHandle(held);
+  EXPECT_EQ(test::Read_file(path), Old);
+  EXPECT_EQ(Temp_files(dir.Root()), 0);
+}
+#endif
+
+#ifndef _WIN32
 // A writer under test: writes new bytes to path, following links or not.
 struct Writer {
   const char* name;
@@ -197,7 +261,6 @@ struct Target_case {
   nlink_t links_after = 1;  // its link count afterwards
 };
 
-const std::vector<uint8_t> Old = {1, 2, 3, 4};
 
 std::string Regular(test::Temp_dir& dir, const std::string& name, mode_t mode, uid_t owner = 0) {
   test::Write_file(dir.Path(name), Old);
@@ -205,8 +268,12 @@ std::string Regular(test::Temp_dir& dir, const std::string& name, mode_t mode, u
   if (chown(dir.Path(name).c_str(), owner, owner) != 0) return "";
   return dir.Path(name);
 }
+#endif
 
 TEST(Host_writer, EveryWriterAgainstEveryTargetState) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX modes, owners, symbolic links, FIFOs and an unprivileged child";
+#else
   // clang-format off
   const std::vector<Target_case> cases = {
       {"regular file keeps its mode", [](auto& d) { return Regular(d, "t", 0640); },
@@ -287,9 +354,13 @@ TEST(Host_writer, EveryWriterAgainstEveryTargetState) {
       EXPECT_EQ(Temp_files(dir.Root()), 0);
     }
   }
+#endif
 }
 
 TEST(Host_writer, FifoWithAReaderAndDevicesAreWrittenInPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and devices are POSIX's";
+#else
   test::Temp_dir dir;
   const std::string fifo = dir.Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -310,9 +381,13 @@ TEST(Host_writer, FifoWithAReaderAndDevicesAreWrittenInPlace) {
   EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
   Write_host_file("/dev/null", bytes.data(), bytes.size());
   EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+#endif
 }
 
 TEST(Host_writer, AFullFileSystemKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "mounts a tmpfs";
+#else
   test::Temp_dir dir;
   const std::string small = dir.Path("small");
   std::filesystem::create_directory(small);
@@ -329,11 +404,17 @@ TEST(Host_writer, AFullFileSystemKeepsTheOldFile) {
   EXPECT_EQ(test::Read_file(small + "/a.edd"), Old);
   EXPECT_EQ(Temp_files(small), 0);
   umount2(small.c_str(), MNT_DETACH);
+#endif
 }
 
+#ifndef _WIN32
 int hook_pipe = -1;
+#endif
 
 TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX signals to a forked child";
+#else
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal_number);
     test::Temp_dir dir;
@@ -371,8 +452,10 @@ TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
     EXPECT_EQ(Temp_files(dir.Root()), 0);
     EXPECT_EQ(test::Read_file(path), Old);
   }
+#endif
 }
 
+#ifndef _WIN32
 int hook_signal = 0;
 int hook_calls = 0;
 bool hook_in_backup = false;  // the signal comes while the old content is being copied
@@ -412,8 +495,12 @@ std::string Hard_linked_blank_image(const test::Temp_dir& dir) {
   std::filesystem::create_hard_link(path, dir.Path("link.edd"));
   return path;
 }
+#endif
 
 TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place, and has no such signals";
+#else
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signal_number);
     test::Temp_dir dir;
@@ -425,9 +512,13 @@ TEST(Host_writer, ASignalDuringAnInPlaceWriteWaitsForItsEnd) {
     EXPECT_EQ(Stat(path).st_nlink, 2u);
     EXPECT_EQ(Temp_files(dir.Root()), 0);
   }
+#endif
 }
 
 TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   test::Temp_dir dir;
   const std::string path = Hard_linked_blank_image(dir);
   const auto old_bytes = test::Read_file(path);
@@ -440,9 +531,13 @@ TEST(Host_writer, AKillDuringAnInPlaceWriteLeavesTheOldContentInABackup) {
   // Named after its image, so that a person can tell whose it is.
   EXPECT_EQ(std::filesystem::path(backups[0]).filename().string().rfind(".a.edd.kdbackup-", 0), 0u);
   EXPECT_EQ(Backups_of(path), backups);
+#endif
 }
 
 TEST(Host_writer, AKillWhileTheOldContentIsCopiedLeavesNoBackupButTheImageWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   test::Temp_dir dir;
   const std::string path = Hard_linked_blank_image(dir);
   const auto old_bytes = test::Read_file(path);
@@ -453,9 +548,13 @@ TEST(Host_writer, AKillWhileTheOldContentIsCopiedLeavesNoBackupButTheImageWhole)
   EXPECT_EQ(Backups_of(path), std::vector<std::string>{});
   Save_image_file(path, old_bytes);  // the next writer removes the piece the kill left
   EXPECT_EQ(Temp_files(dir.Root()), 0);
+#endif
 }
 
 TEST(Host_writer, EveryNameOfATornImageFindsItsBackup) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   test::Temp_dir dir;
   const std::string path = Hard_linked_blank_image(dir);  // and link.edd beside it
   std::filesystem::create_directories(dir.Path("other"));
@@ -494,9 +593,13 @@ TEST(Host_writer, EveryNameOfATornImageFindsItsBackup) {
   // Another file's backup is not this one's, whatever its name.
   test::Write_file(dir.Path("b.edd"), old_bytes);
   EXPECT_EQ(Backups_of(dir.Path("b.edd")), std::vector<std::string>{});
+#endif
 }
 
 TEST(Host_writer, ABackupIsShownAsItsImageIsNamed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   test::Temp_dir dir;
   const std::string path = Hard_linked_blank_image(dir);
   ASSERT_TRUE(WIFSIGNALED(Save_in_place_interrupted(path, File_bytes(Image_size, 1), SIGKILL)));
@@ -507,6 +610,7 @@ TEST(Host_writer, ABackupIsShownAsItsImageIsNamed) {
   std::filesystem::current_path(cwd);
   EXPECT_EQ(relative, std::vector<std::string>{name});
   EXPECT_EQ(Backups_of(dir.Path("link.edd")), std::vector<std::string>{dir.Path(name)});
+#endif
 }
 
 std::vector<std::pair<Write_step, std::string>> hook_steps;
@@ -541,15 +645,20 @@ TEST(Host_writer, ANewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
   test::Write_file(path, Old);
   EXPECT_EQ(Steps_of_a_save(path),
             (std::vector<std::string>{"write tmp", "sync tmp", "rename tmp", "sync folder"}));
+#ifndef _WIN32  // Windows writes nothing in place
   // In place: the backup whole and on disk before it has its name, its name on disk before
   // the first byte is rewritten, and its removal on disk after the last.
   std::filesystem::create_hard_link(path, dir.Path("link.edd"));
   EXPECT_EQ(Steps_of_a_save(path),
             (std::vector<std::string>{"write tmp", "sync tmp", "rename tmp", "sync folder",
                                       "write in place", "sync in place", "sync folder"}));
+#endif
 }
 
 TEST(Host_writer, ATemporaryFileStaysLockedUntilItHasItsName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "flock is POSIX's";
+#else
   test::Temp_dir dir;
   hook_target.clear();
   Set_write_hook([](Write_step step, const std::string& at) {
@@ -563,9 +672,13 @@ TEST(Host_writer, ATemporaryFileStaysLockedUntilItHasItsName) {
     Save_image_file(dir.Path("a.edd"), test::Pattern(Image_size), {}, target);
   Set_write_hook(nullptr);
   EXPECT_EQ(hook_target, "");
+#endif
 }
 
 TEST(Host_writer, TheNextWriterRemovesWhatAKilledOneLeft) {
+#ifdef _WIN32
+  GTEST_SKIP() << "flock is POSIX's";
+#else
   test::Temp_dir dir;
   const std::string path = dir.Path("a.edd");
   test::Write_file(path, Old);
@@ -579,6 +692,7 @@ TEST(Host_writer, TheNextWriterRemovesWhatAKilledOneLeft) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path(".a.edd.kd-Live00")));
   EXPECT_TRUE(std::filesystem::exists(dir.Path(".b.edd.kd-Other0")));
   close(live);
+#endif
 }
 
 TEST(Host_writer, ANewFileNeverReplacesOneThatAppearedMeanwhile) {
@@ -610,9 +724,10 @@ TEST(Host_writer, ANameFromTheImageReplacesAHardLinkedFile) {
   Write_host_file(dir.Path("t"), bytes.data(), bytes.size(), Links::Refuse);
   EXPECT_EQ(test::Read_file(dir.Path("t")), bytes);
   EXPECT_EQ(test::Read_file(dir.Path("victim")), Old);
-  EXPECT_EQ(Stat(dir.Path("victim")).st_nlink, 1u);
+  EXPECT_EQ(std::filesystem::hard_link_count(dir.Path("victim")), 1u);
 }
 
+#ifndef _WIN32
 // True when another process holds the writer lock on the file now at path.
 bool Locked_elsewhere(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -620,8 +735,12 @@ bool Locked_elsewhere(const std::string& path) {
   close(fd);
   return locked;
 }
+#endif
 
 TEST(Image_lock, ASecondWriterWaitsAndThenLocksTheReplacedFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fork, pipes and flock are POSIX's";
+#else
   test::Temp_dir dir;
   const std::string path = dir.Path("a.edd");
   auto kd = test::Blank_state();
@@ -655,6 +774,7 @@ TEST(Image_lock, ASecondWriterWaitsAndThenLocksTheReplacedFile) {
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(Locked_elsewhere(path));
   for (int fd : {to_parent[0], to_parent[1], to_child[0], to_child[1]}) close(fd);
+#endif
 }
 
 }  // namespace

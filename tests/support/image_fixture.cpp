@@ -10,6 +10,7 @@
 #include "kd/checksum.h"
 #include "kd/copy_out.h"
 #include "kd/directory.h"
+#include "kd/host_temp.h"
 #include "kd/rename_delete.h"
 
 namespace kd::test {
@@ -104,8 +105,14 @@ void Leave_free_entries(KD_state& kd, int left) {
 }
 
 Temp_dir::Temp_dir() {
+#ifdef _WIN32
+  // No mkdtemp: random names until one is new.
+  do root_ = std::filesystem::temp_directory_path() / ("kvasar-test-" + Random_suffix());
+  while (!std::filesystem::create_directory(root_));
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "kvasar-test-XXXXXX").string();
   root_ = mkdtemp(pattern.data());
+#endif
 }
 
 Temp_dir::~Temp_dir() {

@@ -72,26 +72,6 @@ size_t Host_reader::Read_some(uint8_t* into, size_t n) {
   }
 }
 
-void Host_reader::Read_exact(uint8_t* buffer, size_t n) {
-  Fail_if_injected(Host_op::Read, path_);
-  size_t done = 0;
-  while (done < n) {
-    if (buffer_at_ == buffer_end_) {
-      if (n - done >= Io_piece) {  // large reads skip the buffer
-        done += Read_some(buffer + done, n - done);
-        continue;
-      }
-      buffer_.resize(Io_piece);
-      buffer_at_ = buffer_end_ = 0;
-      buffer_end_ = Read_some(buffer_.data(), Io_piece);
-    }
-    const size_t take = std::min(n - done, buffer_end_ - buffer_at_);
-    std::memcpy(buffer + done, buffer_.data() + buffer_at_, take);
-    buffer_at_ += take;
-    done += take;
-  }
-}
-
 void Host_reader::Close() {
   if (fd_ < 0) return;
   const int result = ::close(fd_);

@@ -104,4 +104,12 @@ void Host_reader::Read_exact(uint8_t* buffer, size_t n) {
   }
 }
 
+std::vector<uint8_t> Read_host_file(const std::string& path) {
+  Host_reader reader(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(reader.Size()));
+  reader.Read_exact(bytes.data(), bytes.size());
+  reader.Close();
+  return bytes;
+}
+
 }  // namespace kd

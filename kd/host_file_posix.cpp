@@ -80,14 +80,6 @@ void Host_reader::Close() {
   Throw_unless(result == 0, Host_op::Close, path_);
 }
 
-std::vector<uint8_t> Read_host_file(const std::string& path) {
-  Host_reader reader(path);
-  std::vector<uint8_t> bytes(static_cast<size_t>(reader.Size()));
-  reader.Read_exact(bytes.data(), bytes.size());
-  reader.Close();
-  return bytes;
-}
-
 std::optional<File_identity> Identity_of(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;

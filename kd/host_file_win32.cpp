@@ -148,14 +148,6 @@ void Host_reader::Close() {
   if (result != 0) throw Host_error(Host_op::Close, path_, errno);
 }
 
-std::vector<uint8_t> Read_host_file(const std::string& path) {
-  Host_reader reader(path);
-  std::vector<uint8_t> bytes(static_cast<size_t>(reader.Size()));
-  reader.Read_exact(bytes.data(), bytes.size());
-  reader.Close();
-  return bytes;
-}
-
 namespace {
 
 std::optional<File_identity> Identity_of_handle(HANDLE handle) {

@@ -21,13 +21,13 @@ int Cmd_get(const Args& args) {
   // many files match.
   const bool pattern = name.find_first_of("*?") != std::string::npos;
   if (dest_given && dest != "-" && (pattern || dest.back() == '/')) Make_folder(dest);
-  const bool into_folder = dest != "-" && std::filesystem::is_directory(dest);
+  const bool into_folder = dest != "-" && std::filesystem::is_directory(kd::Host_path(dest));
   if (slots.size() == 1) {
     // A path the person gave is followed; a name from the image never leads through a link.
     const bool named = dest_given && !into_folder;
     const std::string host = Host_name(*kd, slots[0], args.names);
     std::string path =
-        named ? dest : (std::filesystem::path(dest_given ? dest : "") / host).string();
+        named ? dest : kd::Path_text(kd::Host_path(dest_given ? dest : "") / kd::Host_path(host));
     if (path == "-" && !named) path = "./-";  // a file of the image named "-" is a file here
     if (Copy_to_host(*kd, slots[0], path, named ? kd::Links::Follow : kd::Links::Refuse, args))
       return 0;
@@ -42,7 +42,7 @@ int Cmd_get(const Args& args) {
   Check_distinct_host_names(*kd, slots, args.names);
   Host_plan plan;
   for (int slot : slots)
-    plan.emplace_back(slot, std::filesystem::path(dest) / Host_name(*kd, slot, args.names));
+    plan.emplace_back(slot, kd::Host_path(dest) / kd::Host_path(Host_name(*kd, slot, args.names)));
   return Copy_all_to_host(*kd, plan, args);
 }
 

@@ -35,13 +35,14 @@ int User_folder(const std::string& name) {
 // Every regular file of folder in user area user; user < 0 also takes the user folders.
 void Collect(const fs::path& folder, int user, std::vector<Host_file>& files) {
   for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (kd::Is_existing_file(entry.path().string())) {
+    const std::string name = kd::Path_text(entry.path().filename());
+    if (kd::Is_existing_file(kd::Path_text(entry.path()))) {
       files.push_back({std::max(user, 0), name, entry.path()});
     } else if (user < 0 && fs::is_directory(entry.path()) && User_folder(name) >= 0) {
       Collect(entry.path(), User_folder(name), files);
     } else {
-      throw Failure("neither a regular file nor a user folder (u0..u15): " + entry.path().string());
+      throw Failure("neither a regular file nor a user folder (u0..u15): " +
+                    kd::Path_text(entry.path()));
     }
   }
 }
@@ -50,8 +51,8 @@ void Collect(const fs::path& folder, int user, std::vector<Host_file>& files) {
 
 int Cmd_pack(const Args& args) {
   const std::string& image = args.operands[0];
-  const fs::path folder = args.operands[1];
-  if (!fs::is_directory(folder)) throw Failure("not a folder: " + folder.string());
+  const fs::path folder = kd::Host_path(args.operands[1]);
+  if (!fs::is_directory(folder)) throw Failure("not a folder: " + kd::Path_text(folder));
   std::vector<Host_file> files;
   Collect(folder, -1, files);
   // The same folder always gives the same image, byte for byte.
@@ -61,7 +62,7 @@ int Cmd_pack(const Args& args) {
   std::vector<std::string> hosts;
   std::vector<kd::Slot> keys;
   for (const Host_file& file : files) {
-    hosts.push_back(file.path.string());
+    hosts.push_back(kd::Path_text(file.path));
     keys.push_back(Stored_name(hosts.back(), static_cast<uint8_t>(file.user), args.names));
   }
   Check_distinct_names(hosts, keys, args.names);

@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 void Check_plan(const std::map<int, fs::path>& folders, const Host_plan& files,
                 const kd::KD_state& kd, const Args& args) {
   for (const auto& [user, folder] : folders) {
-    const kd::Path_kind kind = kd::Entry_kind(folder.string());
+    const kd::Path_kind kind = kd::Entry_kind(kd::Path_text(folder));
     if (kind == kd::Path_kind::Missing || kind == kd::Path_kind::Unknown) continue;
     if (kind == kd::Path_kind::Link)
-      throw kd::Host_error(kd::Host_op::Link, folder.string(), "");  // a planted link
-    if (kind != kd::Path_kind::Folder) throw Failure("not a folder: " + folder.string());
+      throw kd::Host_error(kd::Host_op::Link, kd::Path_text(folder), "");  // a planted link
+    if (kind != kd::Path_kind::Folder) throw Failure("not a folder: " + kd::Path_text(folder));
   }
   for (const auto& [slot, path] : files) {
     for (const auto& [user, folder] : folders)
       if (path == folder)
-        throw Failure(path.string() + " would be both the file " +
+        throw Failure(kd::Path_text(path) + " would be both the file " +
                       Name_text(kd.File_tab[slot], args.names) + " and the folder of user area " +
                       std::to_string(user));
-    Check_place_to_write(path.string(), args.Has("--force"));
+    Check_place_to_write(kd::Path_text(path), args.Has("--force"));
   }
 }
 
@@ -50,7 +50,7 @@ int Cmd_unpack(const Args& args) {
   const auto lock = Lock_image(args.operands[0], kd::Lock_mode::Shared, args);
   const Disk_image image = Load_disk(args.operands[0], args);
   kd::KD_state* kd = image.kd.get();
-  const fs::path folder = args.operands[1];
+  const fs::path folder = kd::Host_path(args.operands[1]);
   // User area 0 goes into the folder itself, user area N into its subfolder uN.
   std::vector<std::vector<int>> by_user(16);
   for (int l : Listed_files(*kd)) by_user[kd->File_tab[l][kd::User_byte]].push_back(l);
@@ -63,11 +63,13 @@ int Cmd_unpack(const Args& args) {
     std::string user_folder = "u";  // appended, not "u" + ...: GCC 12 warns on that falsely
     user_folder += std::to_string(user);
     if (user > 0) into = user_folders[user] = folder / user_folder;
-    for (int slot : by_user[user]) plan.emplace_back(slot, into / Host_name(*kd, slot, args.names));
+    for (int slot : by_user[user])
+      plan.emplace_back(slot, into / kd::Host_path(Host_name(*kd, slot, args.names)));
   }
   Check_plan(user_folders, plan, *kd, args);
-  Make_folder(folder.string());  // the person named it; also for an image without files
-  for (const auto& [user, user_folder] : user_folders) kd::Make_folder_here(user_folder.string());
+  Make_folder(kd::Path_text(folder));  // the person named it; also for an image without files
+  for (const auto& [user, user_folder] : user_folders)
+    kd::Make_folder_here(kd::Path_text(user_folder));
   return Copy_all_to_host(*kd, plan, args, [&](int slot) { Say_host_name(*kd, slot, args); });
 }
 

@@ -38,7 +38,7 @@ void Check_place_to_write(const std::string& path, bool force) {
 
 void Make_folder(const std::string& path) {
   std::error_code error;
-  std::filesystem::create_directories(path, error);
+  std::filesystem::create_directories(kd::Host_path(path), error);
   if (error) throw kd::Host_error(kd::Host_op::Create, path, error.message());
 }
 
@@ -104,7 +104,7 @@ void Say_stored_names(const std::vector<std::string>& hosts, const std::vector<k
   if (args.Has("--quiet")) return;
   for (size_t i = 0; i < hosts.size(); ++i) {
     const std::string name =
-        Capitals(std::filesystem::path(hosts[i]).filename().string(), args.names);
+        Capitals(kd::Path_text(kd::Host_path(hosts[i]).filename()), args.names);
     // Against the name as stored, blanks and all: get would write another one back.
     if (name != Shown_text(Name_and_ext(keys[i]), args.names))
       std::fprintf(args.err, "kdtool: %s stored as %s\n", hosts[i].c_str(),
@@ -149,7 +149,7 @@ int Copy_all_to_host(kd::KD_state& kd, const Host_plan& plan, const Args& args,
                      const std::function<void(int slot)>& after_each) {
   int status = 0;
   for (const auto& [slot, path] : plan) {
-    const bool complete = Copy_to_host(kd, slot, path.string(), kd::Links::Refuse, args);
+    const bool complete = Copy_to_host(kd, slot, kd::Path_text(path), kd::Links::Refuse, args);
     if (after_each) after_each(slot);
     if (complete) continue;
     std::fprintf(args.err, "kdtool: read error: %s\n",

@@ -267,7 +267,7 @@ int Main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     Print_usage(err);
     return 2;
   } catch (const std::filesystem::filesystem_error& e) {  // a folder looked at or read
-    std::fprintf(err, "kdtool: cannot read %s: %s\n", e.path1().string().c_str(),
+    std::fprintf(err, "kdtool: cannot read %s: %s\n", kd::Path_text(e.path1()).c_str(),
                  e.code().message().c_str());
     return 1;
   } catch (const std::exception& e) {  // Failure and the host's input/output errors

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "kd/directory.h"
+#include "kd/host_file.h"
 #include "kd/names.h"
 #include "kd/rename_input.h"
 
@@ -280,7 +281,8 @@ std::vector<size_t> Match_names(const std::vector<kd::Slot>& keys, const std::st
 
 kd::Slot Stored_name(const std::string& host, uint8_t user, kd::Code_page page) {
   // The derivation skips a path's first character, which an absolute path makes a "/".
-  kd::Slot key = kd::Host_path_key(std::filesystem::absolute(host).string(), page);
+  const std::string absolute = kd::Path_text(std::filesystem::absolute(kd::Host_path(host)));
+  kd::Slot key = kd::Host_path_key(absolute, page);
   if (!kd::Name_is_valid(key)) throw Invalid_name(host, "the name is blank");
   key[kd::User_byte] = user;
   return key;
@@ -314,11 +316,11 @@ std::string Host_name(const kd::KD_state& kd, int slot, kd::Code_page page) {
 
 void Check_distinct_host_names(const kd::KD_state& kd, const std::vector<int>& slots,
                                kd::Code_page page) {
-  std::map<std::string, int> seen;
+  std::map<std::string, int> seen;  // by the names the host tells apart
   for (int slot : slots) {
-    const auto [at, added] = seen.emplace(Host_name(kd, slot, page), slot);
+    const auto [at, added] = seen.emplace(kd::Host_name_key(Host_name(kd, slot, page)), slot);
     if (!added)
-      throw Failure("two files would be written as " + at->first + ": " +
+      throw Failure("two files would be written as " + Host_name(kd, at->second, page) + ": " +
                     Name_text(kd.File_tab[at->second], page) + " and " +
                     Name_text(kd.File_tab[slot], page));
   }

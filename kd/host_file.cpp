@@ -112,4 +112,13 @@ std::vector<uint8_t> Read_host_file(const std::string& path) {
   return bytes;
 }
 
+std::filesystem::path Host_path(const std::string& utf8) {
+  return std::u8string(utf8.begin(), utf8.end());
+}
+
+std::string Path_text(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return {text.begin(), text.end()};
+}
+
 }  // namespace kd

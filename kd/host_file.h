@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -109,10 +110,20 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
                    bool& missing);
 void Unlock_host_file(int fd);
 
+// Paths for std::filesystem, which on Windows reads a std::string in the ANSI code page:
+// from the program's UTF-8, and back to UTF-8 with "/" between folders, as messages show
+// them on every system (Windows takes "/" as well).
+std::filesystem::path Host_path(const std::string& utf8);
+std::string Path_text(const std::filesystem::path& path);
+
+// The form in which the host's file system tells names (UTF-8) apart: as they are on
+// POSIX; on Windows, whose names are one whatever their case, in capitals.
+std::string Host_name_key(const std::string& name);
+
 // Readies the console and the command line for a program that speaks UTF-8: on Windows the
-// console takes UTF-8 output, and argv is replaced by the arguments in UTF-8 (the system
-// passes them in its ANSI code page, which has no byte for most Russian names); nothing to
-// do on POSIX.
+// console takes UTF-8 output, the standard streams pass bytes unchanged (no CR added before
+// LF, no end at ^Z), and argv is replaced by the arguments in UTF-8 (the system passes them
+// in its ANSI code page, which has no byte for most Russian names); nothing to do on POSIX.
 void Prepare_console(int& argc, char**& argv);
 
 }  // namespace kd

@@ -139,6 +139,8 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
 
 void Unlock_host_file(int fd) { ::close(fd); }  // closing releases the lock
 
+std::string Host_name_key(const std::string& name) { return name; }
+
 void Prepare_console(int&, char**&) {}
 
 void* Map_pages(size_t n) {

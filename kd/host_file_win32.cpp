@@ -60,6 +60,10 @@ int Errno_of(DWORD error) {
 
 // The system's own text for an error, as strerror gives it on POSIX.
 void Throw_win32(Host_op op, const std::string& path, DWORD error) {
+  // Said in these words on every Windows: its own text (English only where it has English)
+  // would fall back to "Permission denied", which sends the user to the file's rights.
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    throw Host_error(op, path, "another program has it open");
   char* text = nullptr;
   FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                  nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
@@ -235,10 +239,20 @@ int Lock_host_file(const std::string& path, bool exclusive, const std::function<
 
 void Unlock_host_file(int fd) { _close(fd); }  // closing releases the lock
 
+std::string Host_name_key(const std::string& name) {
+  std::wstring wide = Wide(name);
+  LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                wide.data(), static_cast<int>(wide.size()), nullptr, nullptr, 0);
+  return Narrow(wide);
+}
+
 // Names and listings are UTF-8; a console left on its OEM code page would garble them, and
-// arguments in the ANSI code page would lose every Cyrillic letter of a path.
+// arguments in the ANSI code page would lose every Cyrillic letter of a path. The standard
+// streams carry files' bytes (add -, get -): in the C runtime's text mode a CR would be
+// added before every LF and a ^Z would end the input.
 void Prepare_console(int& argc, char**& argv) {
   SetConsoleOutputCP(CP_UTF8);
+  for (std::FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
   int n = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
   if (wide == nullptr) return;

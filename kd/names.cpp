@@ -2,6 +2,7 @@
 #include "kd/names.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace kd {
 
@@ -115,14 +116,33 @@ bool Name_is_valid(const Slot& slot) {
                      [](uint8_t b) { return b != ' '; });
 }
 
-std::string Default_host_name(const Slot& slot) {
+namespace {
+
+// Whether a Windows name (its part before the first ".") names a device.
+bool Is_device_name(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         std::isdigit(static_cast<unsigned char>(base[3]));
+}
+
+}  // namespace
+
+std::string Default_host_name(const Slot& slot, Host_names host) {
   std::string name = Without_blanks(slot, Name_byte, 8);
   const std::string ext = Without_blanks(slot, Ext_byte, 3);
   if (!ext.empty()) name += "." + ext;
+  const std::string refused = host == Host_names::Windows ? "/\\:*?\"<>|" : "/\\";
   for (char& c : name)
-    if (c == '/' || c == '\\' || static_cast<uint8_t>(c) < 0x20) c = '_';
+    if (refused.find(c) != std::string::npos || static_cast<uint8_t>(c) < 0x20) c = '_';
   if (name == "." || name == "..") name = "_" + name;
-  return name.empty() ? "_" : name;
+  if (name.empty()) return "_";
+  if (host == Host_names::Windows) {
+    if (name.back() == '.') name.back() = '_';
+    if (Is_device_name(name)) name = "_" + name;
+  }
+  return name;
 }
 
 }  // namespace kd

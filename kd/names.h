@@ -45,9 +45,19 @@ std::string Key_text(const Slot& slot);
 // Bytes [first, first + count) of a slot with every blank removed.
 std::string Without_blanks(const Slot& slot, int first, int count);
 
+// The systems whose file names the name offered for a copy must be safe on.
+enum class Host_names { Posix, Windows };
+#ifdef _WIN32
+inline constexpr Host_names This_host = Host_names::Windows;
+#else
+inline constexpr Host_names This_host = Host_names::Posix;
+#endif
+
 // The host file name offered when a file is copied out (code page 1251): name and
 // extension without blanks, joined by "."; bytes that would change what a path does
-// become "_", and "." or ".." or an empty name are made harmless.
-std::string Default_host_name(const Slot& slot);
+// become "_", and "." or ".." or an empty name are made harmless. Windows' names also lose
+// : * ? " < > | (":" would name a stream of another file), a last "." (Windows drops it),
+// and never name a device (CON, NUL, COM1...: "_" goes before), whatever their extension.
+std::string Default_host_name(const Slot& slot, Host_names host = This_host);
 
 }  // namespace kd

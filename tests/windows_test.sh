@@ -27,6 +27,7 @@ commands=(
   "ls w.edd"
   "ls w.edd --json"
   "get w.edd HELLO.TXT got.txt"
+  "get w.edd PROG.COM -"
   "get w.edd NOTE.TXT note.txt --text"
   "get w.edd 3:PIPE.DAT -"
   "check w.edd"
@@ -64,12 +65,13 @@ run_table() {
   mkdir "$folder/Игры"  # a Russian folder: paths go to Windows as UTF-16
   for line in "${commands[@]}"; do
     status=0
+    # Standard input holds the bytes that a text mode would change: CR LF, LF, ^Z.
     # shellcheck disable=SC2086  # the line's words are the arguments
-    (cd "$folder" && printf 'piped\n' | "$@" $line >"$work/out" 2>"$work/err") || status=$?
+    (cd "$folder" && printf 'pi\r\nped\n\032after' | "$@" $line >"$work/out" 2>"$work/err") ||
+      status=$?
     {
       echo "== kdtool $line: $status"
-      tr -d '\r' <"$work/out"
-      tr -d '\r' <"$work/err"
+      cat "$work/out" "$work/err"
     } >>"$folder.log"
   done
 }
@@ -80,4 +82,18 @@ run_table "$work/linux" "$linux"
 run_table "$work/windows" "$wine" "$windows"
 diff -u --text "$work/linux.log" "$work/windows.log"
 diff -r -x '.*.kdlock' "$work/linux" "$work/windows"
-echo "windows_test: ${#commands[@]} commands alike"
+
+# The package's example .bat, run by Windows' cmd with kdtool.exe beside it, makes and lists
+# the image that the Linux kdtool makes of the same folder.
+example=$(dirname "$0")/../data/windows/pack-example.bat
+for side in linux windows; do
+  mkdir -p "$work/bat-$side/disk/u2"
+  cp "$work/prog.com" "$work/bat-$side/disk/GAME.COM"
+  cp "$work/hello.txt" "$work/bat-$side/disk/u2/LEVEL.DAT"
+done
+(cd "$work/bat-linux" && "$linux" pack game.edd disk --force && "$linux" ls game.edd) >"$work/bat-linux.log"
+cp "$example" "$windows" "$work/bat-windows"
+(cd "$work/bat-windows" && "$wine" cmd /c pack-example.bat) >"$work/bat-windows.log"
+diff -u --text "$work/bat-linux.log" "$work/bat-windows.log"
+cmp "$work/bat-linux/game.edd" "$work/bat-windows/game.edd"
+echo "windows_test: ${#commands[@]} commands and the example .bat alike"

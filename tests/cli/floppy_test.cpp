@@ -57,6 +57,9 @@ const Host_file Files[] = {
     {0, "a.txt", 300}, {3, "three.bin", 40000}, {15, "empty.txt", 0}, {5, "huge.bin", 600000}};
 
 TEST_F(Floppy, AFloppyKdtoolWritesIsSoundToThePeerWithTheSameBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cpmtools, the peer, is a Linux program";
+#endif
   for (int cylinders : {80, 82}) {
     SCOPED_TRACE(cylinders);
     const std::string image = "k" + std::to_string(cylinders) + ".fdd";
@@ -84,6 +87,9 @@ TEST_F(Floppy, AFloppyKdtoolWritesIsSoundToThePeerWithTheSameBytes) {
 }
 
 TEST_F(Floppy, AFloppyThePeerWritesReadsTheSameThroughKdtool) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cpmtools, the peer, is a Linux program";
+#endif
   for (int cylinders : {80, 82}) {
     SCOPED_TRACE(cylinders);
     const std::string image = "p" + std::to_string(cylinders) + ".fdd";
@@ -111,6 +117,9 @@ TEST_F(Floppy, AFloppyThePeerWritesReadsTheSameThroughKdtool) {
 }
 
 TEST_F(Floppy, AFullFloppyTakesNoMoreAndStaysSoundBothWays) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cpmtools, the peer, is a Linux program";
+#endif
   Put("all.bin", Pattern(756 * 1024, 9));
   ASSERT_EQ(Run("new k.fdd --floppy 80").status, 0);
   Expect({"add k.fdd all.bin", 0, "", ""});
@@ -151,6 +160,9 @@ class Floppy_with_files : public Floppy {
 };
 
 TEST_F(Floppy_with_files, CpToAQuasiDiskAndBackGivesTheSameFloppyByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "cpmtools, the peer, is a Linux program";
+#endif
   ASSERT_EQ(Run("new a.edd").status, 0);
   Expect({"cp f.fdd '*:*.*' a.edd", 0, "", ""});
   Expect({"ls a.edd", 0,

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kdtool run as a process, in a fresh folder per test.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -43,8 +45,8 @@ class Kdtool : public kd::test::Kdtool_process {
 // What a row of the command table starts from: kdtool command lines run first.
 using Setup = std::vector<std::string>;
 const Setup Blank = {"new a.edd"};
-const Setup Two_files = {"new a.edd", "add a.edd readme.txt e.com"};
-const Setup Three_files = {"new a.edd", "add a.edd readme.txt e.com", "add a.edd readme.txt --as f:copy.txt"};
+const Setup Two_files = {"new a.edd", "add a.edd readme.txt in/e.com"};
+const Setup Three_files = {"new a.edd", "add a.edd readme.txt in/e.com", "add a.edd readme.txt --as f:copy.txt"};
 
 struct Row {
   Setup setup;
@@ -54,8 +56,11 @@ struct Row {
 };
 
 TEST_F(Kdtool, CommandTable) {
+  const std::string Built_for = kd::This_host == kd::Host_names::Windows ? " (Windows x86-64)" : "";
   Write_file(dir.Path("readme.txt"), Pattern(33 * 1024 - 10));
-  Write_file(dir.Path("e.com"), {});
+  // In a folder of its own: on Windows, E.COM that get writes would be this file.
+  std::filesystem::create_directory(dir.Path("in"));
+  Write_file(dir.Path("in/e.com"), {});
   Write_file(dir.Path("  .txt"), {1});
   Write_file(dir.Path("short.edd"), std::vector<uint8_t>(1000));
   auto readme = Read_file(dir.Path("readme.txt"));
@@ -68,7 +73,7 @@ TEST_F(Kdtool, CommandTable) {
       {Two_files, {"ls a.edd 'E*.*' E.COM", 0, "0 E        COM   0K\nfree*", ""}},
       {Two_files, {"ls a.edd Q.TXT", 1, "", "kdtool: no such file: Q.TXT\n"}},
       {{"new a.edd", "add a.edd - --as VERYLONG.TXT </dev/null"}, {"ls a.edd", 0, "0 VERYLONG TXT   0K\n*", ""}},
-      {Blank, {"add a.edd readme.txt e.com", 0, "", ""}},
+      {Blank, {"add a.edd readme.txt in/e.com", 0, "", ""}},
       {Two_files, {"ls a.edd", 0, "0 README   TXT  33K\n0 E        COM   0K\nfree 201K used 33K entries 60\n", ""}},
       {Two_files, {"ls a.edd --json", 0,
        "{\"files\":[{\"slot\":0,\"user\":0,\"name\":\"README\",\"ext\":\"TXT\",\"records\":264,\"size_k\":33},"
@@ -79,7 +84,7 @@ TEST_F(Kdtool, CommandTable) {
       {Blank, {"add a.edd readme.txt --as 'my file'", 1, "", "kdtool: invalid name: my file (\" \" is not allowed; a new name takes A-Z, 0-9 and \".\")\n"}},
       {Blank, {"add a.edd readme.txt --as 16:X", 1, "", "kdtool: invalid name: 16:X (user number 16 is not 0..15 or 0..F)\n"}},
       {Blank, {"add a.edd readme.txt --as 'ф.txt'", 1, "", "kdtool: invalid name: ф.txt (\"ф\" is not allowed; a new name takes A-Z, 0-9 and \".\")\n"}},
-      {Blank, {"add a.edd readme.txt e.com --as X", 2, "", "*"}},
+      {Blank, {"add a.edd readme.txt in/e.com --as X", 2, "", "*"}},
       {Blank, {"add a.edd sub", 1, "", "*"}},
       {Blank, {"add a.edd missing", 1, "", "*"}},
       {Two_files, {"add a.edd readme.txt --as f:copy.txt", 0, "", ""}},
@@ -101,7 +106,7 @@ TEST_F(Kdtool, CommandTable) {
       {Blank, {"ls a.edd --bogus", 2, "", "*"}},
       {{}, {"frobnicate", 2, "", "*"}},
       {{}, {"", 2, "", "*"}},
-      {{}, {"--version", 0, "kdtool " KVASAR_VERSION "\n", ""}},
+      {{}, {"--version", 0, "kdtool " KVASAR_VERSION + Built_for + "\n", ""}},
       {{}, {"--help", 0, "kdtool: files in Vector-06C*", ""}},
       {{}, {"-h", 0, "kdtool: files in Vector-06C*", ""}},
       {{}, {"help", 0, "kdtool: files in Vector-06C*", ""}},
@@ -225,9 +230,11 @@ TEST_F(Kdtool, DefaultHostNameIsMadeSafe) {
   kd::KS_kd(*kd);
   Write_file(dir.Path("a.edd"), std::vector<uint8_t>(kd->KD_image.begin(), kd->KD_image.end()));
   EXPECT_EQ(Run("get a.edd ..").status, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.Path("_.")));
+  // Windows drops a name's last ".": "_." would be "_" there.
+  const bool windows = kd::This_host == kd::Host_names::Windows;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path(windows ? "__" : "_.")));
   EXPECT_EQ(Run("get a.edd 'A/B.П'").status, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.Path("A_B.П")));
+  EXPECT_TRUE(std::filesystem::exists(kd::Host_path(dir.Path("A_B.П"))));
 }
 
 }  // namespace
@@ -235,6 +242,9 @@ TEST_F(Kdtool, DefaultHostNameIsMadeSafe) {
 namespace {
 
 TEST_F(Kdtool, ImagesThatAreNoFilesAndLinksAtDefaultNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and symbolic links are POSIX's";
+#else
   ASSERT_EQ(Run("new a.edd").status, 0);
   Write_file(dir.Path("one.txt"), Pattern(100));
   ASSERT_EQ(Run("add a.edd one.txt").status, 0);
@@ -260,8 +270,21 @@ TEST_F(Kdtool, ImagesThatAreNoFilesAndLinksAtDefaultNames) {
   EXPECT_EQ(Run("get a.edd one.txt named.txt").status, 0);
   EXPECT_EQ(Read_file(dir.Path("victim.txt")).size(), 128u);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("named.txt")));
+#endif
 }
 
+#ifdef _WIN32
+using pid_t = void*;
+
+// Starts "kdtool <args>" in the test folder without waiting; returns its process.
+pid_t Start(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  std::string words;
+  for (const auto& a : args) words += " '" + a + "'";
+  return kd::test::Start_windows_process(folder, kd::test::Kdtool_exe(), words + " >NUL 2>NUL");
+}
+
+int Wait(pid_t child) { return kd::test::Wait_windows_process(child); }
+#else
 // Starts "kdtool <args>" in the test folder without waiting; returns its process id.
 pid_t Start(const std::filesystem::path& folder, std::vector<std::string> args) {
   const pid_t child = fork();
@@ -282,6 +305,7 @@ int Wait(pid_t child) {
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST_F(Kdtool, ParallelWritersLoseNothing) {
   constexpr int Writers = 8;

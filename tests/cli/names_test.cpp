@@ -169,6 +169,12 @@ TEST_F(Names, NewNamesInKoi7) {
   for (const Case& c : cases) Expect(c);
 }
 
+#ifdef _WIN32
+// Windows' C runtime sets and removes (with "") through _putenv_s.
+void setenv(const char* name, const char* value, int) { _putenv_s(name, value); }
+void unsetenv(const char* name) { _putenv_s(name, ""); }
+#endif
+
 // The environment chooses KOI-7 as --koi7 does, for every command; it takes koi7 or cp1251.
 TEST_F(Names, TheEnvironmentChoosesTheCodePage) {
   const std::string koi7 = Run("ls --koi7 a.edd").out, cp1251 = Run("ls a.edd").out;

@@ -2,8 +2,10 @@
 // kdtool's pipeline forms run as processes: patterns, slots, standard streams, text
 // files, the directory check, and pack/unpack round trips.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "kd/checksum.h"
 #include "kd/directory.h"
+#include "kd/names.h"
 #include "support/image_fixture.h"
 #include "support/kdtool_process.h"
 
@@ -103,17 +106,21 @@ TEST_F(Pipeline, ChangesThroughPatternsSlotsAndStandardInput) {
   EXPECT_EQ(Run("get a.edd '*.*' out").status, 0);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.Path("out")))
-    names.insert(entry.path().filename().string());
+    names.insert(kd::Path_text(entry.path().filename()));
   EXPECT_EQ(names, (std::set<std::string>{"README.TXT", "GAME.COM", "GOOD.TXT", "\xC2\x98X"}));
 }
 
 TEST_F(Pipeline, OutputThatCannotBeWrittenIsAFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/full is POSIX's";
+#else
   Write_image(*Sample());
   const std::string command =
       "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' ls a.edd >/dev/full 2>.err";
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   EXPECT_EQ(Text(".err"), "kdtool: cannot write output: No space left on device\n");
+#endif
 }
 
 TEST_F(Pipeline, JsonListsEveryFileWithTheExactTextOfEveryByte) {
@@ -192,14 +199,14 @@ std::map<std::string, std::vector<uint8_t>> Tree(const fs::path& root) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = Read_file(entry.path().string());
+      files[kd::Path_text(fs::relative(entry.path(), root))] = Read_file(kd::Path_text(entry.path()));
   return files;
 }
 
 void Make_tree(const fs::path& root, const std::map<std::string, std::vector<uint8_t>>& files) {
   for (const auto& [name, bytes] : files) {
     fs::create_directories((root / name).parent_path());
-    Write_file((root / name).string(), bytes);
+    Write_file(kd::Path_text(root / kd::Host_path(name)), bytes);
   }
 }
 
@@ -258,14 +265,18 @@ TEST_F(Pipeline, PackRefusesWhatItCannotPlaceAndWritesNothing) {
   };
   // clang-format off
   const Pack_case cases[] = {
+#ifndef _WIN32  // FIFOs are POSIX's
       {"a FIFO", [](const fs::path& in) { mkfifo((in / "pipe").c_str(), 0600); },
        "kdtool: neither a regular file nor a user folder (u0..u15): in/pipe\n"},
+#endif
       {"another folder", [](const fs::path& in) { fs::create_directory(in / "docs"); },
        "kdtool: neither a regular file nor a user folder (u0..u15): in/docs\n"},
       {"u16", [](const fs::path& in) { fs::create_directory(in / "u16"); },
        "kdtool: neither a regular file nor a user folder (u0..u15): in/u16\n"},
+#ifndef _WIN32  // Windows' names are one name whatever their case
       {"one name twice", [](const fs::path& in) { Write_file((in / "a.txt").string(), {1}); Write_file((in / "A.TXT").string(), {2}); },
        "kdtool: in/A.TXT and in/a.txt would both be stored as 0:A.TXT\n"},
+#endif
       {"a blank name", [](const fs::path& in) { Write_file((in / "  .txt").string(), {1}); },
        "kdtool: invalid name: in/  .txt (the name is blank)\n"},
       {"too big", [](const fs::path& in) { Write_file((in / "huge.bin").string(), Pattern(235 * 1024)); },
@@ -304,7 +315,7 @@ TEST_F(Pipeline, UnpackWritesWhatItCanAndReportsTheRest) {
 std::set<std::string> Everything(const fs::path& root) {
   std::set<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    found.insert(fs::relative(entry.path(), root).string() +
+    found.insert(kd::Path_text(fs::relative(entry.path(), root)) +
                  (entry.is_symlink() ? " -> " + fs::read_symlink(entry.path()).string() : ""));
   return found;
 }
@@ -320,16 +331,51 @@ TEST_F(Pipeline, UnpackSaysWhichFilesItWritesUnderAnotherName) {
   Put_entry(*kd, 4, 0, ".", "", 0, 1, {6});
   kd::KS_kd(*kd);
   Write_image(*kd);
+  const std::string dot = kd::This_host == kd::Host_names::Windows ? "__" : "_.";  // no last "."
   const std::string said =
-      "kdtool: 0:MY FILE.TXT written as MYFILE.TXT\nkdtool: 0:. written as _.\n"
+      "kdtool: 0:MY FILE.TXT written as MYFILE.TXT\nkdtool: 0:. written as " + dot + "\n"
       "kdtool: 2:A/B written as A_B\nkdtool: 3:BAD?X.T T written as BAD_X.TT\n";
   const Case cases[] = {
       {"unpack a.edd out", 0, "", said},
       {"unpack a.edd out --force --quiet", 0, "", ""},
   };
   for (const Case& c : cases) Expect(c);
-  const std::set<std::string> written = {"MYFILE.TXT", "GAME.COM", "_.", "u2", "u2/A_B", "u3", "u3/BAD_X.TT"};
+  const std::set<std::string> written = {"MYFILE.TXT", "GAME.COM", dot, "u2", "u2/A_B", "u3", "u3/BAD_X.TT"};
   EXPECT_EQ(Everything(dir.Path("out")), written);
+}
+
+// Windows' file names: a device's name would take the file's bytes, "A:B" would be a stream
+// of A, a last "." is dropped, and names are one whatever their case.
+TEST_F(Pipeline, UnpackWritesNamesTheHostKeepsApart) {
+  const bool windows = kd::This_host == kd::Host_names::Windows;
+  auto kd = kd::test::Blank_state();
+  Put_entry(*kd, 0, 0, "CON", "", 0, 1, {2});
+  Put_entry(*kd, 1, 0, "nul", "txt", 0, 1, {3});
+  Put_entry(*kd, 2, 0, "A:B", "", 0, 1, {4});
+  Put_entry(*kd, 3, 0, "A.", "", 0, 1, {5});
+  kd::test::Fill_record(*kd, 2, 0, 0x41);
+  kd::KS_kd(*kd);
+  Write_image(*kd);
+  ASSERT_EQ(Run("unpack a.edd out --quiet").status, 0);
+  const auto written = windows ? std::set<std::string>{"_CON", "_nul.txt", "A_B", "A_"}
+                               : std::set<std::string>{"CON", "nul.txt", "A:B", "A."};
+  EXPECT_EQ(Everything(dir.Path("out")), written);
+  EXPECT_EQ(Read_file(dir.Path(windows ? "out/_CON" : "out/CON")), std::vector<uint8_t>(128, 0x41));
+
+  Put_entry(*kd, 4, 0, "igra", "com", 0, 1, {6});
+  Put_entry(*kd, 5, 0, "IGRA", "COM", 0, 1, {7});
+  kd::KS_kd(*kd);
+  Write_image(*kd);
+  fs::remove_all(dir.Path("out"));
+  const Result r = Run("unpack a.edd out");
+  if (windows) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kdtool: two files would be written as igra.com: 0:igra.com and 0:IGRA.COM\n");
+    EXPECT_FALSE(fs::exists(dir.Path("out")));
+  } else {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Everything(dir.Path("out")).size(), 6u);
+  }
 }
 
 TEST_F(Pipeline, UnpackRefusesWhatWouldWriteOutsideOrHalfAndWritesNothing) {
@@ -342,16 +388,20 @@ TEST_F(Pipeline, UnpackRefusesWhatWouldWriteOutsideOrHalfAndWritesNothing) {
   };
   // clang-format off
   const Unpack_case cases[] = {
+#ifndef _WIN32  // symbolic links need a right Windows users seldom have
       {"a planted user folder", [](auto&) {}, [](const fs::path& out) { fs::create_directory_symlink("../elsewhere", out / "u1"); },
        "", "kdtool: will not write through a symbolic link: out/u1\n"},
       {"a planted user folder, --force", [](auto&) {}, [](const fs::path& out) { fs::create_directory_symlink("../elsewhere", out / "u1"); },
        " --force", "kdtool: will not write through a symbolic link: out/u1\n"},
+#endif
       {"a file where a user folder goes", [](auto&) {}, [](const fs::path& out) { Write_file((out / "u1").string(), {1}); },
        " --force", "kdtool: not a folder: out/u1\n"},
       {"a file named as a user folder", [](auto& kd) { Put_entry(kd, 2, 0, "u1", "", 0, 1, {4}); }, [](const fs::path&) {},
        "", "kdtool: out/u1 would be both the file 0:u1 and the folder of user area 1\n"},
+#ifndef _WIN32
       {"a link in the middle of the files", [](auto&) {}, [](const fs::path& out) { fs::create_directory(out / "u1"); fs::create_symlink("../../elsewhere/x", out / "u1/GAME.COM"); },
        " --force", "kdtool: will not write through a symbolic link: out/u1/GAME.COM\n"},
+#endif
       {"a folder in the way of a file", [](auto&) {}, [](const fs::path& out) { fs::create_directory(out / "README"); },
        " --force", "kdtool: a folder is in the way: out/README\n"},
   };
@@ -513,6 +563,9 @@ std::vector<std::string> Examples(const std::string& file, const std::string& pr
 }
 
 TEST_F(Pipeline, EveryExampleOfTheReadmeAndTheManPageWorks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the examples are sh's; the Windows example is run by windows_test.sh";
+#endif
   for (const auto& [file, prefix, setup] :
        {std::tuple{"README.md", "build/kdtool ", ""}, std::tuple{"man/kdtool.1", "kdtool ", "new game.edd"}}) {
     SCOPED_TRACE(file);
@@ -535,6 +588,9 @@ TEST_F(Pipeline, EveryExampleOfTheReadmeAndTheManPageWorks) {
 }
 
 TEST_F(Pipeline, AnUnreadableFolderIsSaidInKdtoolsWords) {
+#ifdef _WIN32
+  GTEST_SKIP() << "setpriv and POSIX permissions";
+#endif
   if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
   fs::permissions(dir.Root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory(dir.Path("in"));

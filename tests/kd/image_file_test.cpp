@@ -455,6 +455,69 @@ TEST(Host_writer, ASignalDuringAWriteRemovesTheTemporaryFile) {
 #endif
 }
 
+#ifdef _WIN32
+// The image that the child of the Ctrl+C test saves, in the child only.
+std::string ctrl_c_image;
+
+// Ctrl+C while a save writes its temporary file, as the console's cleanup handles it: the
+// child is this program again, in a console of its own, running only this test with
+// KVASAR_CTRL_C_IMAGE naming the image; its write hook tells the temporary file's name in a
+// file beside the image, then waits for the Ctrl+C.
+TEST(Host_writer, ACtrlCDuringAWriteRemovesTheTemporaryFile) {
+  if (const char* image = std::getenv("KVASAR_CTRL_C_IMAGE")) {
+    ctrl_c_image = image;
+    Set_write_hook([](Write_step step, const std::string& temp) {
+      if (step != Write_step::Write) return;
+      test::Write_file(ctrl_c_image + ".part", {temp.begin(), temp.end()});
+      MoveFileExW(Host_path(ctrl_c_image + ".part").c_str(),
+                  Host_path(ctrl_c_image + ".temp").c_str(), 0);  // whole when seen
+      Sleep(INFINITE);
+    });
+    Save_image_file(ctrl_c_image, test::Blank_state()->KD_image);
+    std::_Exit(3);  // saved: the Ctrl+C did not end the child
+  }
+  test::Temp_dir dir;
+  const std::string path = dir.Path("a.edd");
+  test::Write_file(path, Old);
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring line = L"\"" + std::wstring(self) +
+                      L"\" --gtest_filter=Host_writer.ACtrlCDuringAWriteRemovesTheTemporaryFile";
+  SetEnvironmentVariableW(L"KVASAR_CTRL_C_IMAGE", Host_path(path).c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                                      CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &child);
+  SetEnvironmentVariableW(L"KVASAR_CTRL_C_IMAGE", nullptr);
+  ASSERT_TRUE(started);
+  for (int waited = 0; waited < 3000 && !std::filesystem::exists(Host_path(path + ".temp")); ++waited)
+    Sleep(10);
+  const std::vector<uint8_t> said = test::Read_file(path + ".temp");
+  const std::string temp(said.begin(), said.end());
+  EXPECT_TRUE(std::filesystem::exists(Host_path(temp))) << temp;
+  // Ctrl+C reaches the processes of a console: this one joins the child's, deaf to it.
+  FreeConsole();
+  EXPECT_TRUE(AttachConsole(child.dwProcessId));
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  const DWORD ended = WaitForSingleObject(child.hProcess, 10000);
+  FreeConsole();
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  if (ended != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+  DWORD status = 0;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  ASSERT_EQ(ended, WAIT_OBJECT_0) << "Ctrl+C did not end the writer";
+  EXPECT_NE(status, 3u);
+  EXPECT_FALSE(std::filesystem::exists(Host_path(temp)));
+  std::filesystem::remove(Host_path(path + ".temp"));
+  EXPECT_EQ(Temp_files(dir.Root()), 0);
+  EXPECT_EQ(test::Read_file(path), Old);
+}
+#endif
+
 #ifndef _WIN32
 int hook_signal = 0;
 int hook_calls = 0;

@@ -147,7 +147,34 @@ TEST(Default_host_name, JoinsNameAndExtensionSafely) {
     Slot s = test::Key(0, "", "");
     std::copy(c.name.begin(), c.name.end(), s.begin() + 1);
     std::copy(c.ext.begin(), c.ext.end(), s.begin() + 9);
-    EXPECT_EQ(Default_host_name(s), c.path);
+    EXPECT_EQ(Default_host_name(s, Host_names::Posix), c.path);
+  }
+}
+
+TEST(Default_host_name, OnWindowsNamesNoDeviceNoStreamAndKeepTheirLastCharacter) {
+  // clang-format off
+  const Name_case cases[] = {
+      {"README.TXT", "README  ", "TXT"},
+      {"A_B.C_D", "A:B     ", "C*D"},            // "A:B" would be stream B of file A
+      {"_____.TXT", "<>?\"|   ", "TXT"},
+      {"_CON", "CON     ", "   "},
+      {"_nul.txt", "nul     ", "txt"},          // a device whatever the case and extension
+      {"_COM1.COM", "COM1    ", "COM"},
+      {"_LPT9", "LPT9    ", "   "},
+      {"CONSOLE", "CONSOLE ", "   "},
+      {"COM10", "COM10   ", "   "},
+      {"A_", "A.      ", "   "},                // Windows would drop the dot: A. would be A
+      {"__", ".       ", "   "},
+      {".._", ".       ", ".  "},
+      {"_", "        ", "   "},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Slot s = test::Key(0, "", "");
+    std::copy(c.name.begin(), c.name.end(), s.begin() + 1);
+    std::copy(c.ext.begin(), c.ext.end(), s.begin() + 9);
+    EXPECT_EQ(Default_host_name(s, Host_names::Windows), c.path);
   }
 }
 

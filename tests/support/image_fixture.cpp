@@ -121,12 +121,12 @@ Temp_dir::~Temp_dir() {
 }
 
 void Write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(Host_path(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> Read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Host_path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

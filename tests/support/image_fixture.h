@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kd/add_file.h"
+#include "kd/host_file.h"
 #include "kd/kd_state.h"
 
 namespace kd::test {
@@ -56,13 +57,15 @@ class Temp_dir {
  public:
   Temp_dir();
   ~Temp_dir();
-  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+  // In UTF-8, as kdtool takes paths.
+  std::string Path(const std::string& name) const { return Path_text(root_ / Host_path(name)); }
   const std::filesystem::path& Root() const { return root_; }
 
  private:
   std::filesystem::path root_;
 };
 
+// A file by its path in UTF-8.
 void Write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Read_file(const std::string& path);
 

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include "support/windows_process.h"
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,14 +40,28 @@ inline void Expect_text(const std::string& actual, const std::string& expected) 
   }
 }
 
+#ifdef _WIN32
+// kdtool.exe by a name that holds its drive: the test's folder may be on another one.
+inline const std::filesystem::path& Kdtool_exe() {
+  static const std::filesystem::path kdtool = std::filesystem::absolute(KDTOOL_PATH);
+  return kdtool;
+}
+#endif
+
 class Kdtool_process : public ::testing::Test {
  protected:
   // Runs "kdtool <args>" in the test folder; args are shell words (redirections allowed).
   Result Run(const std::string& args) {
+#ifdef _WIN32
+    Result r{Wait_windows_process(Start_windows_process(dir.Root(), Kdtool_exe(), args)), "", ""};
+#else
     const std::string command = "cd '" + dir.Root().string() + "' && '" KDTOOL_PATH "' " + args +
                                 " >.out 2>.err";
     const int raw = std::system(command.c_str());
-    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Text(".out"), Text(".err")};
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+#endif
+    r.out = Text(".out");
+    r.err = Text(".err");
     std::filesystem::remove(dir.Path(".out"));
     std::filesystem::remove(dir.Path(".err"));
     return r;

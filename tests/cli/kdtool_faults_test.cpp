@@ -21,15 +21,17 @@ using kd::test::Read_file;
 
 // Every file of the folder and its subfolders (what pack reads, what unpack and split
 // write), by its path in the folder, with its bytes; a symbolic link by where it leads.
+// Windows' lock files (.NAME.kdlock), which stay by design, aside.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const kd::test::Temp_dir& dir) {
   std::map<std::string, std::vector<uint8_t>> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Root())) {
-    const std::string name = std::filesystem::relative(entry.path(), dir.Root()).string();
+    const std::string name = kd::Path_text(std::filesystem::relative(entry.path(), dir.Root()));
+    if (name.ends_with(".kdlock")) continue;
     if (entry.is_symlink()) {
       const std::string to = std::filesystem::read_symlink(entry.path()).string();
       files[name] = {to.begin(), to.end()};
     } else if (!entry.is_directory()) {
-      files[name] = Read_file(entry.path().string());
+      files[name] = Read_file(kd::Path_text(entry.path()));
     }
   }
   return files;
@@ -104,7 +106,9 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       {"add", dir.Path("f.fdd"), dir.Path("host.bin")},
       {"cp", a, "F.BIN", dir.Path("f.fdd"), "--replace"},
       {"new", dir.Path("old.edd"), "--floppy", "82", "--system", dir.Path("f.fdd"), "--force"},
+#ifndef _WIN32  // Windows writes nothing in place: no backups to put back
       {"restore", dir.Path("torn.edd")},
+#endif
       {"undelete", dir.Path("doctor.edd"), "G.BIN"},
       {"check", dir.Path("doctor.edd"), "--repair-dir"},
       {"salvage", dir.Path("odd.bin"), dir.Path("salvaged.edd")},
@@ -130,7 +134,7 @@ TEST(Kdtool_faults, EveryHostOperationFailingLeavesEveryFileAsItWas) {
       }
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find(dir.Root().string()), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(kd::Path_text(dir.Root())), std::string::npos) << r.err;
       EXPECT_EQ(after, before);
     };
     faults += kd::test::Sweep_host_faults(kd::test::All_host_ops, 4, {{}, run, check});

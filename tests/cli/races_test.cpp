@@ -3,11 +3,13 @@
 // short: creating commands decide at the last moment, split is all or nothing and never
 // writes through a planted link, join reads under the readers' lock, and a backup that an
 // interrupted write left is told of and put back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
@@ -34,9 +36,12 @@ void Plant_before_rename(kd::Write_step step, const std::string&) {
   if (step == kd::Write_step::Rename && !std::filesystem::exists(planted_at)) Write_file(planted_at, Planted);
 }
 
+// Temporary files and backups; Windows' lock files (.NAME.kdlock) are kept by design.
 bool Temp_files_in(const std::filesystem::path& folder) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".kd") != std::string::npos) return true;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".kd") != std::string::npos && !name.ends_with(".kdlock")) return true;
+  }
   return false;
 }
 
@@ -77,6 +82,9 @@ TEST_F(Races, ACreatingCommandFailsWhenTheFileAppearedAfterItsStart) {
 }
 
 TEST_F(Races, SplitNeverWritesThroughAPlantedLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a right that Windows users seldom have";
+#else
   const auto two = kd::test::Blank_state();
   std::vector<uint8_t> file(two->KD_image.begin(), two->KD_image.end());
   file.insert(file.end(), two->KD_image.begin(), two->KD_image.end());
@@ -96,11 +104,15 @@ TEST_F(Races, SplitNeverWritesThroughAPlantedLink) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Read_file(dir.Path("victim")), Planted);
   EXPECT_EQ(Read_file(dir.Path("parts/disk2.edd")).size(), kd::Image_size);
+#endif
 }
 
 int held_fd = -1;
 
 TEST_F(Races, JoinReadsEachPartUnderTheReadersLock) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fork, flock and popen are POSIX's";
+#else
   const std::string part = dir.Path("one.edd");
   const std::vector<uint8_t> rewritten = Pattern(kd::Image_size, 7);
   int release[2];
@@ -133,9 +145,13 @@ TEST_F(Races, JoinReadsEachPartUnderTheReadersLock) {
   EXPECT_EQ(Read_file(dir.Path("j.bin")), twice);  // read whole, after the writer was done
   close(release[0]);
   close(release[1]);
+#endif
 }
 
 TEST_F(Races, ABackupOfAnInterruptedWriteIsToldUntilItIsPutBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   const std::string image = dir.Path("one.edd");
   const auto old = Read_file(image);
   // As a kill in the middle of an in-place write leaves them: the image torn, the old one beside.
@@ -163,8 +179,10 @@ TEST_F(Races, ABackupOfAnInterruptedWriteIsToldUntilItIsPutBack) {
   r = Run_kdtool({"restore", image});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kdtool: no backup of an interrupted write of " + image + "\n");
+#endif
 }
 
+#ifndef _WIN32
 // Rewrites the hard-linked image at path in place in a child process killed just before the
 // second piece of the new content: the image torn, its old content in a backup.
 void Tear(const std::string& path) {
@@ -181,8 +199,12 @@ void Tear(const std::string& path) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
+#endif
 
 TEST_F(Races, ATornImageIsRefusedChangesAndPutBackThroughAnyOfItsNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   const std::string image = dir.Path("one.edd");
   const auto old = Read_file(image);
   std::filesystem::create_directories(dir.Path("far"));
@@ -205,9 +227,13 @@ TEST_F(Races, ATornImageIsRefusedChangesAndPutBackThroughAnyOfItsNames) {
   EXPECT_EQ(kd::Backups_of(image), std::vector<std::string>{});
   EXPECT_FALSE(Temp_files_in(dir.Root()));
   EXPECT_EQ(Run_kdtool({"check", image}).status, 0);
+#endif
 }
 
 TEST_F(Races, RestoreNeverPutsBackAPieceOfTheImage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   // A kill while a write copied the old content left a piece of it under a backup's name
   // (as an earlier version named its backups): the image itself is whole.
   auto floppy = kd::test::Blank_state(kd::Floppy_80);
@@ -236,9 +262,13 @@ TEST_F(Races, RestoreNeverPutsBackAPieceOfTheImage) {
     EXPECT_EQ(Read_file(image), c.bytes);
     EXPECT_FALSE(std::filesystem::exists(backup));
   }
+#endif
 }
 
 TEST_F(Races, RestoreKilledOrOnAFullDiskLeavesOneBackupToTryAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   const std::string image = dir.Path("one.edd");
   const auto old = Read_file(image);
   std::filesystem::create_hard_link(image, dir.Path("link.edd"));
@@ -270,9 +300,13 @@ TEST_F(Races, RestoreKilledOrOnAFullDiskLeavesOneBackupToTryAgain) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Read_file(dir.Path("link.edd")), old);
   EXPECT_FALSE(Temp_files_in(dir.Root()));
+#endif
 }
 
 TEST_F(Races, SeveralBackupsAreToldApartAndTheNamedOneIsPutBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   const std::string image = dir.Path("one.edd");
   const auto old = Read_file(image);
   const std::string piece = dir.Path(".one.edd.kdbackup-Piece1");
@@ -291,9 +325,13 @@ TEST_F(Races, SeveralBackupsAreToldApartAndTheNamedOneIsPutBack) {
   EXPECT_EQ(Read_file(image), old);
   EXPECT_FALSE(std::filesystem::exists(whole));
   EXPECT_TRUE(std::filesystem::exists(piece));
+#endif
 }
 
 TEST_F(Races, ABackupIsNamedAsTheImageIs) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes nothing in place: no backups";
+#else
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.Root());
   Write_file(".one.edd.kdbackup-Xy12Z9", Read_file("one.edd"));
@@ -301,6 +339,7 @@ TEST_F(Races, ABackupIsNamedAsTheImageIs) {
   std::filesystem::current_path(cwd);
   EXPECT_EQ(r.err, "kdtool: one.edd: a write was interrupted; its old content is in .one.edd.kdbackup-Xy12Z9 "
                    "(kdtool restore one.edd puts it back)\n");
+#endif
 }
 
 TEST_F(Races, AChangingCommandNeverReadsAnImageThatWasNotThereToLock) {
@@ -374,13 +413,16 @@ TEST_F(Races, AFolderThatCannotBeSyncedAfterARename) {
   kd::Set_write_hook(nullptr);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "kdtool: warning: " + dir.Path("one.edd") + " is in place, but its folder " +
-                       dir.Root().string() + " may not be on disk yet: Input/output error\n");
+                       kd::Path_text(dir.Root()) + " may not be on disk yet: Input/output error\n");
   EXPECT_EQ(Run_kdtool({"get", dir.Path("one.edd"), "A.BIN", dir.Path("a.out")}).status, 0);
   const auto got = Read_file(dir.Path("a.out"));  // whole records of 128 bytes
   EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 300), Pattern(300));
 }
 
 TEST_F(Races, WhatAKilledSplitKeptIsRemovedByTheNextWriter) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a child killed by a signal is POSIX's";
+#else
   const auto blank = Read_file(dir.Path("one.edd"));
   std::vector<uint8_t> two(blank);
   two.insert(two.end(), blank.begin(), blank.end());
@@ -403,6 +445,7 @@ TEST_F(Races, WhatAKilledSplitKeptIsRemovedByTheNextWriter) {
   const auto r = Run_kdtool({"split", dir.Path("r.bin"), dir.Path("parts"), "--force"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(Temp_files_in(dir.Root()));
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cli/kdtool_host.h"
 #include "cli/kdtool_images.h"
 #include "cli/kdtool_names.h"
+#include "kd/names.h"
 
 namespace kdtool {
 
@@ -20,7 +21,9 @@ int Cmd_get(const Args& args) {
   // With a pattern, or a DEST ending in "/", DEST is a folder, made when missing, however
   // many files match.
   const bool pattern = name.find_first_of("*?") != std::string::npos;
-  if (dest_given && dest != "-" && (pattern || dest.back() == '/')) Make_folder(dest);
+  const bool windows = kd::This_host == kd::Host_names::Windows;  // a backslash ends a folder too
+  const bool folder_named = dest.back() == '/' || (windows && dest.back() == '\\');
+  if (dest_given && dest != "-" && (pattern || folder_named)) Make_folder(dest);
   const bool into_folder = dest != "-" && std::filesystem::is_directory(kd::Host_path(dest));
   if (slots.size() == 1) {
     // A path the person gave is followed; a name from the image never leads through a link.

@@ -116,4 +116,13 @@ TEST_F(Windows, ASecondKdtoolWaitsForTheFirstsChangeAndThenReadsIt) {
   EXPECT_EQ(Text("w.err"), "");
 }
 
+// A folder is named with a last backslash as with a last "/".
+TEST_F(Windows, GetIntoAFolderNamedWithABackslash) {
+  ASSERT_EQ(Run("new a.edd").status, 0);
+  kd::test::Write_file(dir.Path("game.com"), kd::test::Pattern(256));
+  ASSERT_EQ(Run("add a.edd game.com").status, 0);
+  Expect({"get a.edd GAME.COM 'out\\'", 0, "", ""});
+  EXPECT_EQ(Read_file(dir.Path("out/GAME.COM")), kd::test::Pattern(256));
+}
+
 }  // namespace

@@ -83,8 +83,8 @@ const Command commands[] = {
      "write bytes at a hex offset of the disk (or of block N), all or none"},
     {"disasm", Cmd_disasm, 2, 2, {"--org", "--disk", "--koi7"}, "disasm IMAGE NAME [--org ADDR]",
      "a file's records as Intel 8080 code (loaded at 100h)"},
+#ifndef _WIN32  // Midnight Commander's extfs helper and FUSE are Linux's
     {"mc-setup", Cmd_mc_setup, 0, 0, {}, "mc-setup", "make Enter in mc open images as folders"},
-#ifndef _WIN32  // FUSE is Linux's
     {"mount", Cmd_mount, 2, 2, {"--disk", "--read-only", "--koi7", "-f"}, "mount IMAGE DIR [--read-only] [-f]",
      "the image as a folder (FUSE); fusermount3 -u DIR"},
 #endif

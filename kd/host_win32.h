@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Windows sides of the host rooms share: paths as UTF-16, the system's errors as
-// Host_error, descriptors over handles. For the host_*_win32.cpp files only.
+// Host_error, descriptors over handles. For the host_*_win32.cpp files, and the tests that
+// start Windows processes.
 #pragma once
 
 #include <windows.h>

@@ -6,16 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "kd/host_win32.h"
+
 namespace kd::test {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
 
 // What sh makes of a command line without pipes or expansions.
 struct Command {
@@ -149,11 +143,13 @@ void* Start_windows_process(const std::filesystem::path& dir, const std::filesys
   const BOOL started =
       CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
                      nullptr, dir.wstring().c_str(), &startup.StartupInfo, &child);
+  const DWORD error = started ? 0 : GetLastError();
   DeleteProcThreadAttributeList(list);
   if (!input) CloseHandle(in);
   CloseHandle(out);
   if (err != out) CloseHandle(err);
-  if (!started) throw std::runtime_error("cannot start " + program.string());
+  if (!started)
+    throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(error));
   CloseHandle(child.hThread);
   return child.hProcess;
 }

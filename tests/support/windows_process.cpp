@@ -140,16 +140,24 @@ void* Start_windows_process(const std::filesystem::path& dir, const std::filesys
   startup.StartupInfo.hStdError = err;
   startup.lpAttributeList = list;
   PROCESS_INFORMATION child{};
-  const BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                     nullptr, dir.wstring().c_str(), &startup.StartupInfo, &child);
-  const DWORD error = started ? 0 : GetLastError();
+  // Wine refused a start once, for no reason found since: a start is tried a few times, as
+  // starting the program is not what a test is about.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                             EXTENDED_STARTUPINFO_PRESENT, nullptr, dir.wstring().c_str(),
+                             &startup.StartupInfo, &child);
+    if (!started) error = GetLastError();
+  }
   DeleteProcThreadAttributeList(list);
   if (!input) CloseHandle(in);
   CloseHandle(out);
   if (err != out) CloseHandle(err);
   if (!started)
-    throw std::runtime_error("cannot start " + program.string() + ": error " + std::to_string(error));
+    throw std::runtime_error("cannot start " + program.string() + ": error " +
+                             std::to_string(error));
   CloseHandle(child.hThread);
   return child.hProcess;
 }

@@ -22,7 +22,8 @@ int Cmd_get(const Args& args) {
   // many files match.
   const bool pattern = name.find_first_of("*?") != std::string::npos;
   const bool windows = kd::This_host == kd::Host_names::Windows;  // a backslash ends a folder too
-  const bool folder_named = dest.back() == '/' || (windows && dest.back() == '\\');
+  const bool folder_named =
+      !dest.empty() && (dest.back() == '/' || (windows && dest.back() == '\\'));
   if (dest_given && dest != "-" && (pattern || folder_named)) Make_folder(dest);
   const bool into_folder = dest != "-" && std::filesystem::is_directory(kd::Host_path(dest));
   if (slots.size() == 1) {

@@ -26,6 +26,7 @@ namespace {
 using kd::test::Pattern;
 using kd::test::Read_file;
 using kd::test::Run_kdtool;
+using kd::test::Temp_files_in;
 using kd::test::Write_file;
 
 const std::vector<uint8_t> Planted = {'m', 'i', 'n', 'e'};
@@ -34,15 +35,6 @@ std::string planted_at;
 // Another program makes the file at planted_at just before kdtool would put its own there.
 void Plant_before_rename(kd::Write_step step, const std::string&) {
   if (step == kd::Write_step::Rename && !std::filesystem::exists(planted_at)) Write_file(planted_at, Planted);
-}
-
-// Temporary files and backups; Windows' lock files (.NAME.kdlock) are kept by design.
-bool Temp_files_in(const std::filesystem::path& folder) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".kd") != std::string::npos && !name.ends_with(".kdlock")) return true;
-  }
-  return false;
 }
 
 class Races : public ::testing::Test {

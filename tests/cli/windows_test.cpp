@@ -19,14 +19,6 @@ using kd::test::Case;
 using kd::test::Read_file;
 using Windows = kd::test::Kdtool_process;
 
-// Names left by a writer: temporary files (the lock file aside).
-int Temporary_files(const fs::path& folder) {
-  int n = 0;
-  for (const auto& entry : fs::directory_iterator(folder))
-    n += entry.path().filename().string().find(".kd-") != std::string::npos;
-  return n;
-}
-
 // Waits until the file's text begins with text, for at most 30 seconds.
 bool Wait_for_text(const std::string& path, const std::string& text) {
   for (int waited = 0; waited < 3000; ++waited, Sleep(10)) {
@@ -72,7 +64,7 @@ TEST_F(Windows, AnImageHeldOpenByAnotherProgramIsReadButNeverChanged) {
   // clang-format on
   for (const Case& c : cases) Expect(c);
   EXPECT_EQ(Read_file(dir.Path("a.edd")), before);
-  EXPECT_EQ(Temporary_files(dir.Root()), 0);
+  EXPECT_FALSE(kd::test::Temp_files_in(dir.Root()));
   holder.Stop();
   Expect({"add a.edd x.bin", 0, "", ""});  // once it is closed
 }

@@ -120,6 +120,14 @@ Temp_dir::~Temp_dir() {
   std::filesystem::remove_all(root_, ignored);
 }
 
+bool Temp_files_in(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".kd") != std::string::npos && !name.ends_with(".kdlock")) return true;
+  }
+  return false;
+}
+
 void Write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(Host_path(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -65,6 +65,10 @@ class Temp_dir {
   std::filesystem::path root_;
 };
 
+// Whether a writer left temporary files or backups anywhere under folder; Windows' lock
+// files (.NAME.kdlock) stay by design.
+bool Temp_files_in(const std::filesystem::path& folder);
+
 // A file by its path in UTF-8.
 void Write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Read_file(const std::string& path);
